@@ -1,0 +1,2 @@
+#include "core/driver.h"
+int coder_main(int, char**) { return 0; }

@@ -1,0 +1,2 @@
+#pragma once
+int coder_main(int argc, char** argv);

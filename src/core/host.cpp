@@ -1,0 +1,194 @@
+#include "core/host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+extern char** environ;
+
+namespace host {
+
+bool read_line(std::string& line) {
+  line.clear();
+  std::cout.flush();
+  int c;
+  bool any = false;
+  while ((c = std::getchar()) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+void wait_key() {
+  std::cout.flush();
+  if (isatty(STDIN_FILENO)) {
+    termios old{};
+    if (tcgetattr(STDIN_FILENO, &old) == 0) {
+      termios raw = old;
+      raw.c_lflag &= ~(ICANON | ECHO);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      (void)std::getchar();
+      tcsetattr(STDIN_FILENO, TCSANOW, &old);
+      return;
+    }
+  }
+  std::string ignored;
+  read_line(ignored);
+}
+
+bool read_password(std::string& line) {
+  std::cout.flush();
+  termios old{};
+  bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+  if (tty) {
+    termios quiet = old;
+    quiet.c_lflag &= ~ECHO;
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  bool ok = read_line(line);
+  if (tty) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::cout << "\n";
+  }
+  return ok;
+}
+
+void out(const std::string& text) {
+  std::cout << text;
+  std::cout.flush();
+}
+
+int run_process(const std::vector<std::string>& argv, bool wait, bool hidden) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (hidden) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::cout.flush();
+  std::fflush(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  if (!wait) return 0;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) {
+    // The child could not run its program at all (exec failed after fork).
+    return WEXITSTATUS(status);
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void delete_files(const std::string& folder, const std::string& pattern) {
+  std::string dir = folder.empty() ? "." : folder;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> hits;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (fnmatch(pattern.c_str(), n.c_str(), 0) == 0) hits.push_back(n);
+  }
+  closedir(d);
+  for (const auto& n : hits) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    path += n;
+    ::remove(path.c_str());
+  }
+}
+
+std::string make_temp_file(const std::string& dir, const std::string& prefix) {
+  std::string tmpl = dir;
+  if (!tmpl.empty() && tmpl.back() != '/') tmpl += '/';
+  tmpl += prefix + "XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return "";
+  close(fd);
+  return std::string(buf.data());
+}
+
+bool remove_file(const std::string& path) { return ::remove(path.c_str()) == 0; }
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool make_directory(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_directory(path));
+}
+
+std::string current_directory() {
+  std::vector<char> buf(4096);
+  if (!getcwd(buf.data(), buf.size())) return ".";
+  return std::string(buf.data());
+}
+
+std::string search_path(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
+  std::string path = get_env("PATH", "/usr/bin:/bin");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string cand = dir + "/" + name;
+    if (access(cand.c_str(), X_OK) == 0 && !is_directory(cand)) return cand;
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string temp_directory() {
+  if (has_env("TMP")) return get_env("TMP");
+  if (has_env("TMPDIR")) return get_env("TMPDIR");
+  return "/tmp";
+}
+
+std::string get_env(const std::string& name, const std::string& def) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::string(v) : def;
+}
+
+bool has_env(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
+
+void set_env(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+
+void unset_env(const std::string& name) { unsetenv(name.c_str()); }
+
+long long now_seconds() { return static_cast<long long>(std::time(nullptr)); }
+
+}  // namespace host
