@@ -1,0 +1,8 @@
+// The function-block family.
+#pragma once
+#include <string>
+
+#include "core/model.h"
+
+// First dispatcher of the chain: true when the type is a function block.
+bool function_block_codegen(const std::string& type, ust_block* b, int ft);

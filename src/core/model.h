@@ -1,0 +1,119 @@
+// The application model: blocks, their fields and the block tree.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/templates.h"
+
+struct ust_block;
+
+// The five value types.
+enum { VT_REAL = 0, VT_INT = 1, VT_BOOL = 2, VT_TIME = 3, VT_STRING = 4 };
+struct value_type {
+  char letter;        // r i b t c
+  const char* cname;  // REAL INTEGER VLBOOLEAN VLTIMER STRNG
+};
+extern const value_type value_types[5];
+
+struct ust_fld {
+  const fld_template* tpl = nullptr;
+  ust_block* blk = nullptr;
+  std::string name;
+  std::string value;
+  std::string refname;   // empty: the field has no reference name
+  std::string vlsplnam;
+  ust_fld* src = nullptr;
+  int refmask = 0;
+  std::vector<ust_fld> sub;  // repeat groups: the records of every instance
+  int slot[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  unsigned char flags = 0;   // 1: in the service table; 2: tunable
+  unsigned char hmi_added = 0;
+  std::optional<std::string> init_value;
+  short nconsumers = 0;
+  short kind = 0;
+  short bitpos = 0;
+  int hmi_index = -1;
+  bool used_default = false;  // the value came from the template default
+
+  int nsub() const { return static_cast<int>(sub.size()); }
+  bool linked() const { return src != nullptr; }
+};
+
+// Indices of the per-kind words of a block.
+enum {
+  KW_TUNE_MARK = 0,  // tune blocks; else a simulated register address or node reference
+  KW_TUNE_INDEX = 1,
+  KW_LATCH_AE_NUM = 2,
+  KW_NET_MODE = 3,
+  KW_NET_TABLE_INDEX = 4,
+  KW_NET_COUNT = 5,
+  KW_CAN_PORT_INDEX = 6,
+  KW_PORT_ATTR1 = 7,
+  KW_PORT_ATTR2 = 8,
+  KW_COUNT = 15
+};
+
+struct ust_block {
+  std::string name;
+  std::string cname;
+  std::string ucname;
+  int blockNum = 0;
+  const blk_template* tpl = nullptr;
+  ust_block* left = nullptr;
+  ust_block* right = nullptr;
+  ust_block* child = nullptr;
+  std::vector<ust_fld> flds;
+  int rg = 0;
+  int kw[KW_COUNT] = {0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  int refmask = 0;
+  int exec_mark = 0;
+
+  int nflds() const { return static_cast<int>(flds.size()); }
+  const std::string& type() const;
+  int& tune_mark() { return kw[KW_TUNE_MARK]; }
+  int& tune_index() { return kw[KW_TUNE_INDEX]; }
+  int& latch_ae_num() { return kw[KW_LATCH_AE_NUM]; }
+  int& net_table_index() { return kw[KW_NET_TABLE_INDEX]; }
+  int& can_port_index() { return kw[KW_CAN_PORT_INDEX]; }
+};
+
+extern ust_block* block_tree;
+
+// Forgets the whole model (tests and a fresh run).
+void reset_model();
+ust_block* GET_UST_BLOCK(std::string_view name);
+ust_block* insert_ust_block(std::string_view name);
+void make_block_cnames(ust_block* b);
+const std::string& block_cname(const ust_block* b);
+int balance_block_tree(ust_block** root);
+ust_block* find_block(ust_block* root, std::string_view name);
+ust_block* find_block_of_type(ust_block* root, std::string_view type, int* found);
+using block_callback = void (*)(const std::string& type, ust_block* b, void* arg);
+void for_each_block_of_type(ust_block* root, std::string_view type, block_callback cb, void* arg);
+// Visits every block of the tree in pre-order (node, left, child, right).
+template <typename F>
+void walk_blocks(ust_block* root, F&& f);
+ust_fld* find_field(ust_fld* records, int count, std::string_view name);
+ust_fld* find_field(std::vector<ust_fld>& records, std::string_view name);
+void split_ref(std::string& text, std::string& field);
+ust_fld* find_field_ref(std::string_view ref, ust_block** blk_out);
+ust_fld* find_output_ref(std::string_view ref);
+std::string value_field_part(const ust_fld* f);
+int field_valuetype(const ust_fld* f);
+
+// ----------------------------------------------------------------------
+template <typename F>
+void walk_blocks(ust_block* root, F&& f) {
+  std::vector<ust_block*> stack;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    ust_block* b = stack.back();
+    stack.pop_back();
+    f(b);
+    if (b->right) stack.push_back(b->right);
+    if (b->child) stack.push_back(b->child);
+    if (b->left) stack.push_back(b->left);
+  }
+}

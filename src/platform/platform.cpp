@@ -1,0 +1,27 @@
+#include "platform/platform.h"
+
+#include "core/platform.h"
+
+int freerun_thread_request = 0;
+
+void establish_ioaddressing() { walk_platform_blocks(); }
+
+void walk_platform_blocks() {
+  int found = 0;
+  if (find_block_of_type(block_tree, "ZEPH", &found)) {
+    pf_zeph = 1;
+    pf_eval5553_class = 1;
+  }
+  found = 0;
+  if (find_block_of_type(block_tree, "XCP_CAN", &found) || find_block_of_type(block_tree, "XCP_ETH", &found))
+    pf_xcp = 1;
+  found = 0;
+  if (find_block_of_type(block_tree, "UDS_CAN", &found)) pf_uds = 1;
+}
+
+bool platform_block_codegen(const std::string&, ust_block*) { return false; }
+
+void init_application_system(int) {}
+
+// No cross toolchain is driven yet: nothing is built.
+int BuildApp_ZEPH(const std::string&) { return 1; }

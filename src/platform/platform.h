@@ -1,0 +1,15 @@
+// The target platform: I/O addressing, platform blocks, the application
+// frame and the cross build.
+#pragma once
+#include <string>
+
+#include "core/model.h"
+
+void establish_ioaddressing();
+void walk_platform_blocks();
+bool platform_block_codegen(const std::string& type, ust_block* b);
+void init_application_system(int ft);
+// Compiles, links and packages the generated files; 0, 1 or 2.
+int BuildApp_ZEPH(const std::string& base);
+// One-shot request for "_RGStartsFreerunThread();" in the next task process.
+extern int freerun_thread_request;
