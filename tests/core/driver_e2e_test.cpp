@@ -1,0 +1,241 @@
+// End-to-end runs of the coder on small applications.
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+
+using e2e::workdir;
+
+namespace {
+
+const char* const kHeader =
+    "%% QEL 3.11%% 09/22/16 17:01:18\n"
+    "CUR_REVISION = 4\n"
+    "SID File = From QEL, same namespace\n"
+    "END_HDR_INFO\n";
+
+std::string sys_info() {
+  return "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
+         "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n0\n0\n50\n0.0\n";
+}
+
+const char* const kAdd =
+    "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
+
+std::string app(const std::string& body, const std::string& header = kHeader) {
+  return header + sys_info() + body + "\n";
+}
+
+bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+}  // namespace
+
+TEST(Driver, AddLagExampleRunsToCompletion) {
+  workdir w;
+  w.add_fixture("add_lag");
+  auto r = w.run({"add_lag", "AUTORUN"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n\nCoder Completed.\n\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "Application file is \"add_lag\" \n"));
+  EXPECT_TRUE(contains(r.out, "End of UST file add_lag.CDR encountered.\n"));
+  EXPECT_TRUE(contains(r.out, "Error -- Unrecognized Block: SHEET1.ADD_1  Type: ADD\n"));
+  EXPECT_TRUE(contains(r.out, "QEL Coder  program is completed.\n"));
+  auto hdr = w.lines("tmp_hdr.h");
+  EXPECT_TRUE(e2e::has_line(hdr, "#define RC_0_0          RC(       0.0, 0x00000000)"));
+  EXPECT_TRUE(e2e::has_line(hdr, "#define RC_2_0          RC(       2.0, 0x00020000)"));
+  EXPECT_TRUE(e2e::has_line(hdr, "#define RC_1_5          RC(       1.5, 0x00018000)"));
+  EXPECT_TRUE(w.scratch_files().empty());
+  auto working = w.read("working");
+  EXPECT_TRUE(contains(working, "This file is for information only.\n"));
+  EXPECT_TRUE(contains(working, "\nCalled readust()\n"));
+  EXPECT_LT(working.find("\nCalled readust()\n"), working.find("\nCalled block_codegen()\n"));
+}
+
+TEST(Driver, WithoutAutorunWaitsForEnter) {
+  workdir w;
+  w.add_fixture("add_lag");
+  auto r = w.run({"add_lag"}, "\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(contains(r.out, "\n\nCoder Completed, Push \"ENTER\" to continue...")) << r.out;
+}
+
+TEST(Driver, CommandLineErrors) {
+  workdir w;
+  w.add_fixture("add_lag");
+  auto r = w.run({"add_lag", "VxDbug", "AUTORUN"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(contains(r.out, "ERROR:  Do not use the \"code for VxDebug\" option.  This option is\n"));
+  EXPECT_TRUE(contains(r.out, "\n\n\nERROR:  Coder Error Exit Number = 2\n\n"));
+
+  r = w.run({std::string(260, 'a'), "AUTORUN"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(contains(r.out, "ERROR:  Parameter too long!\n"));
+
+  r = w.run({"add_lag", "AUTORUN", "RMS_DATE=../x"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(w.scratch_files().empty());
+
+  // Lower-case options and the in-house words change nothing.
+  r = w.run({"add_lag", "autorun", "VxDebug", "DesKTOp", "KQDHD_LARGE_SCP"}, "\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(contains(r.out, "Push \"ENTER\""));
+}
+
+TEST(Driver, PromptsForBasename) {
+  workdir w;
+  w.add_fixture("add_lag");
+  auto r = w.run({}, "add_lag.CDR\n\n");
+  EXPECT_TRUE(contains(r.out, "\nEnter basename of UST Application file > ")) << r.out;
+  EXPECT_EQ(r.code, 0) << r.out;
+  r = w.run({});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(contains(r.out, "Error in READUST: Unable to open Application file .CDR\n"));
+}
+
+TEST(Driver, BasenameIsCutAtItsLastPoint) {
+  workdir w;
+  w.write("plant.b.CDR", app(kAdd));
+  auto r = w.run({"plant.b.CDR", "AUTORUN"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "End of UST file plant.b.CDR encountered."));
+  EXPECT_TRUE(std::filesystem::exists(w / "plant.b.SYM"));
+}
+
+TEST(Reader, HeaderVersionAndTemplateDate) {
+  struct {
+    const char* header;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"%% QEL 3.10%% 09/22/16 17:01:18\nEND_HDR_INFO\n", 2,
+       "Error:  This version of the QEL Coder only supports applications created by QEL 3.11 or higher revisions\n"},
+      {"QEL 3.11 09/22/16 17:01:18\nEND_HDR_INFO\n", 2, "or higher revisions\n"},
+      {"%% QEL 4.00%% 09/22/16 17:01:18\nEND_HDR_INFO\n", 0, "Coder Completed."},
+      {"  \n\n12 %% QEL 3.11%% 09/22/16 17:01:18\nEND_HDR_INFO\n", 0, "Coder Completed."},
+      {"%% QEL 3.11%% 1/1\nEND_HDR_INFO\n", 0, "Coder Completed."},
+      {"%% QEL 3.11%% 01/01/20 10:00:00\nEND_HDR_INFO\n", 4,
+       "WARNING:  The template date used to make this file is \"01/01/20 10:00:00\"\n"
+       "          The expected source template date string is \"09/22/16 17:01:18\"\n\n"
+       "          This is likely to cause serious errors and should be corrected!\n"},
+  };
+  for (const auto& c : cases) {
+    workdir w;
+    w.write("app.CDR", app(kAdd, c.header));
+    auto r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, c.code) << c.header << r.out;
+    EXPECT_TRUE(contains(r.out, c.message)) << c.header << r.out;
+  }
+}
+
+TEST(Reader, TemplateDateWarningWaitsForAKeyWithoutAutorun) {
+  workdir w;
+  w.write("app.CDR", app(kAdd, "%% QEL 3.11%% 01/01/20 10:00:00\nEND_HDR_INFO\n"));
+  auto r = w.run({"app"}, "\n\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "Press any key to continue...\n"));
+}
+
+TEST(Reader, BodyErrors) {
+  struct {
+    std::string body;
+    int code;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"ADDX\nB1\n", 2,
+       {"Error: ADDX template block name not found.\n", "Fatal error during load of UST file app.CDR\n"}},
+      {"ADD\nA1\n4 field count\n\"15\"\nTRUE\n1\n1.0\nEND_REPEAT\n", 255, {"Bad Rate Group > \"15\" < encountered!\n"}},
+      {"ADD\nA1\n4 field count\n\nTRUE\n1\n1.0\nEND_REPEAT\n", 255, {"Bad Rate Group >  < encountered!\n"}},
+      {"LAG\nL1\n8 field count\n\"10\"\nTRUE\n#0.5\n1.0\n", 2,
+       {"Configurable # variables are not allowed in this Platform.\n", "Change your #tunables to *tunables.\n"}},
+      {"ADD\nA1\n5 field count\n\"10\"\nTRUE\n1\n1.0\nEND_REPEAT\n", 2, {"A1", "ADD", "5", "4"}},
+      {"ADD\nA1\n4 field count\n\"10\"\nTRUE\n2\n1.0\n2\n", 2, {"repeat group RPT of block A1"}},
+      {"A_TUNE\nL1.LAG_TAU\n2 field count\n1.0\n:x\n", 2, {"ERROR:  In convert_timer, invalid time."}},
+  };
+  cases[6].body = "T_TUNE\nL1.T\n2 field count\n1.0\n:x\n";
+  for (const auto& c : cases) {
+    workdir w;
+    w.write("app.CDR", app(c.body));
+    auto r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, c.code) << c.body << r.out;
+    for (const auto& m : c.messages) EXPECT_TRUE(contains(r.out, m)) << m << "\n---\n" << r.out;
+    EXPECT_TRUE(w.scratch_files().empty());
+  }
+}
+
+TEST(Reader, QelFilesSection) {
+  workdir w;
+  w.write("app.CDR", app(std::string("QEL_FILES\nunused line\nmain C:\\qel\\main.qel\nsub   D:\\x y\\sub.qel\nEND\n") +
+                         kAdd));
+  auto r = w.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  auto ram = w.read("tmp_ram.c");
+  EXPECT_TRUE(contains(ram, "char* const qel_definitions[] =\n   {\n   \"main\",\n   \"C:\\\\qel\\\\main.qel\",\n"
+                            "   \"sub\",\n   \"D:\\\\x y\\\\sub.qel\",\n   };\nint num_qel_files;\n"))
+      << ram;
+  auto hdr = w.read("tmp_hdr.h");
+  EXPECT_TRUE(contains(hdr, "extern char* const qel_definitions[];\n"));
+  EXPECT_TRUE(contains(hdr, "extern int num_qel_files;\n"));
+
+  workdir bad;
+  bad.write("app.CDR", app("QEL_FILES\nx\nonlyname\nEND\n"));
+  r = bad.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(contains(r.out, "Error: Qel name list error in save file.\n"));
+}
+
+TEST(Reader, NoQelFilesSectionDeclaresNone) {
+  workdir w;
+  w.write("app.CDR", app(kAdd));
+  ASSERT_EQ(w.run({"app", "AUTORUN"}).code, 0);
+  EXPECT_TRUE(contains(w.read("tmp_ram.c"), "int num_qel_files;\nchar* const qel_definitions[] = {\"none\"};\n"));
+}
+
+TEST(Reader, UserBlockSections) {
+  struct {
+    std::string section;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"UserBlock Names\n2\nU1\nU2\nEND\nUserBlock Output Table\n1\nU1.OUT=A.B\nEND\n", 0, "Coder Completed."},
+      {"UserBlock Names\n2\nU1\nEND\n", 2, "Error: UserBlock name list error in .cdr file.\n"},
+      {"UserBlock Names\n1\nU1\nU2\n", 2, "Error: UserBlock name list error in .cdr file.\n"},
+      {"UserBlock Names\n1\nU1\nEND\nOutput Table\n", 2,
+       "Error: UserBlock Output Table not found in expected location of .cdr file.\n"},
+      {"UserBlock Names\n1\nU1\nEND\nUserBlock Output Table\n2\nM1\nEND\n", 2,
+       "Error: UserBlockOutput name list error in .cdr file.\n"},
+      {"UserBlock Names\n1\nU1\nEND\nUserBlock Output Table\n1\nM1\n", 2,
+       "Error: UserBlockOutput name list error in .cdr file.\n"},
+  };
+  for (const auto& c : cases) {
+    workdir w;
+    w.write("app.CDR", app(c.section + kAdd));
+    auto r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, c.code) << c.section << r.out;
+    EXPECT_TRUE(contains(r.out, c.message)) << c.section << r.out;
+  }
+}
+
+TEST(Reader, LongLinesCrlfAndComments) {
+  workdir w;
+  std::string body = std::string("!12 a comment\n! not a comment is an unknown type\n");
+  w.write("app.CDR", app(body));
+  auto r = w.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(contains(r.out, "Error: ! not a comment is an unknown type template block name not found.\n"));
+
+  workdir crlf;
+  std::string text = app(std::string("MirTos code\nskipped\n") + kAdd);
+  std::string with_cr;
+  for (char c : text) {
+    if (c == '\n') with_cr += '\r';
+    with_cr += c;
+  }
+  crlf.write("app.CDR", with_cr);
+  r = crlf.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 0) << r.out;
+
+  workdir longline;
+  longline.write("app.CDR", app(std::string("ADD\n") + std::string(250, 'B') + "\n4 field count\n\"10\"\nTRUE\n1\n1.0\nEND_REPEAT\n"));
+  r = longline.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 2) << r.out;  // the cut name is longer than a block name may be
+  EXPECT_TRUE(contains(r.out, "Truncating a coder input line to the following:\n" + std::string(199, 'B') + "\n"));
+}

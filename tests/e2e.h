@@ -1,0 +1,107 @@
+// Helpers for end-to-end tests: run build/coder in a fresh folder.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+inline std::vector<std::string> read_lines(const fs::path& p) {
+  std::vector<std::string> lines;
+  std::ifstream in(p);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+inline bool has_line(const std::vector<std::string>& lines, const std::string& want) {
+  for (const auto& l : lines)
+    if (l == want) return true;
+  return false;
+}
+
+inline std::string quote(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'')
+      r += "'\\''";
+    else
+      r += c;
+  }
+  return r + "'";
+}
+
+struct result {
+  int code = -1;
+  std::string out;  // standard output and error
+};
+
+// A fresh folder with a tmp/ folder for the coder's scratch files.
+class workdir {
+ public:
+  workdir() {
+    std::string tmpl = (fs::temp_directory_path() / "coder-e2e-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    dir_ = mkdtemp(buf.data());
+    fs::create_directories(dir_ / "tmp");
+  }
+  ~workdir() {
+    std::error_code ec;
+    if (!std::getenv("KEEP_E2E")) fs::remove_all(dir_, ec);
+  }
+  const fs::path& path() const { return dir_; }
+  fs::path operator/(const std::string& name) const { return dir_ / name; }
+
+  // Copies tests/fixtures/<name>/* here.
+  void add_fixture(const std::string& name) {
+    for (const auto& e : fs::directory_iterator(fs::path(FIXTURE_DIR) / name))
+      fs::copy_file(e.path(), dir_ / e.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  void write(const std::string& name, const std::string& text) const { write_file(dir_ / name, text); }
+  std::string read(const std::string& name) const { return read_file(dir_ / name); }
+  std::vector<std::string> lines(const std::string& name) const { return read_lines(dir_ / name); }
+
+  // Runs the coder here with the arguments; stdin gets input (closed when empty).
+  result run(const std::vector<std::string>& args, const std::string& input = "",
+             const std::string& env = "") const {
+    write_file(dir_ / ".stdin", input);
+    std::string cmd = "cd " + quote(dir_.string()) + " && env TMP=" + quote((dir_ / "tmp").string()) + " " + env +
+                      " " + quote(CODER_EXE);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " < .stdin > .stdout 2>&1";
+    int status = std::system(cmd.c_str());
+    result r;
+    r.code = (status >> 8) & 0xff;
+    r.out = read_file(dir_ / ".stdout");
+    return r;
+  }
+
+  // Files left in the scratch folder.
+  std::vector<std::string> scratch_files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / "tmp")) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+}  // namespace e2e
