@@ -1,0 +1,3 @@
+#include "blocks/generators.h"
+
+void add_boolean_control_blocks(fb_table&) {}

@@ -1,0 +1,3 @@
+#include "blocks/generators.h"
+
+void add_curve_blocks(fb_table&) {}

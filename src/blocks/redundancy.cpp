@@ -1,0 +1,3 @@
+#include "blocks/generators.h"
+
+void add_redundancy_blocks(fb_table&) {}

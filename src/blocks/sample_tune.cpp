@@ -1,0 +1,3 @@
+#include "blocks/generators.h"
+
+void add_sample_tune_blocks(fb_table&) {}

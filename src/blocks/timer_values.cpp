@@ -1,0 +1,3 @@
+#include "blocks/generators.h"
+
+void add_timer_value_blocks(fb_table&) {}
