@@ -15,6 +15,7 @@
 #include "core/driver.h"
 #include "core/files.h"
 #include "core/model.h"
+#include "core/rc.h"
 #include "core/reader.h"
 #include "core/templates.h"
 #include "e2e.h"
@@ -74,6 +75,40 @@ class gen_fixture {
   void clear() {
     code_.open(code_.path(), "w+");
     for (auto& [f, name] : handles()) f->open(f->path(), "w+");
+  }
+
+  // Compiles what the generator wrote, as one C file with the runtime's
+  // headers: declarations and tables at file scope, the start-up, tune and
+  // per-cycle texts each inside a function with the locals they may use.
+  // extra_decls declares storage the test named itself (mr_* arrays of 1000
+  // are declared already). Returns the compiler's messages; "" when clean.
+  std::string compile_check(const std::string& extra_decls = "") {
+    std::string c;
+    for (const char* h : {"vlos.h", "Conf.h", "Sys.h", "hardware.h", "serv.h", "SPCODE.h", "rtwTypes.h",
+                          "RunOptiPID_types.h", "VLSPL.H", "s_serv.h", "mod.h"})
+      c += std::string("#include \"") + h + "\"\n";
+    c += "#include <math.h>\n";
+    for (const auto& n : rc_table()) c += "#define " + n.name + " " + rc_fixed_text(n.value) + "\n";
+    c += "REAL mr_r[1000]; INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000]; VLTIMER mr_t[1000]; STRNG mr_c[1000];\n";
+    c += extra_decls + "\n";
+    c += file("tmp_hdr.h") + "\n" + file("tmp_ram.c") + "\n" + file("tmp_rt_v.c") + "\n" + file("tmp_ee.c") + "\n" +
+         file("tmp_vlsp.c") + "\n";
+    c += "void test_rtinit(void) {\n int i, j; INTEGER ti1; int ps;\n" + file("tmp_rtx.c") + "\n}\n";
+    c += "void test_init(void) {\n int i, j; INTEGER ti1; int ps;\n" + file("tmp_init.c") + "\n}\n";
+    c += "void test_tune(ADDRESS tune_addr, int serv_num) {\n INTEGER ti1, ti2; VLBOOLEAN tb1, tb2; int ps;\n" +
+         file("tmp_serv.c") + "\n}\n";
+    c += "void test_task(void) {\n REAL tr1, tr2, tr3, tr4, tr5; INTEGER ti1, ti2, ti3, ti4, ti5, ti6, ti7;\n"
+         " VLBOOLEAN tb1, tb2, tb3, tb4, tb5; unsigned short tus1, tus2, tus3; unsigned int tusl1, tusl2;\n"
+         " short ts1, ts2; int ps;\n" +
+         code() + "\n}\n";
+    dir_.write("check.c", c);
+    std::string cmd = "cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration -Wno-unused -I " +
+                      e2e::quote(RUNTIME_INCLUDE) + " " + e2e::quote((dir_.path() / "check.c").string()) + " > " +
+                      e2e::quote((dir_.path() / "check.out").string()) + " 2>&1";
+    int status = std::system(cmd.c_str());
+    std::string out = dir_.read("check.out");
+    if (status != 0 && out.empty()) out = "cc failed";
+    return status == 0 ? "" : out + "\n--- check.c ---\n" + c;
   }
 
   // Runs f and returns the exit code it ended the run with (-1 if none).

@@ -83,3 +83,12 @@ TEST(FunctionBlockDispatcher, ClaimsByExactName) {
   for (const char* t : {"interface", "LAG", "ADD", "NOPE"}) EXPECT_FALSE(function_block_codegen(t, b, 0)) << t;
   EXPECT_EQ(g.code(), "");
 }
+
+TEST(GenKit, CompileCheckSeesTheGeneratedText) {
+  gen_fixture g;
+  g.read(lag("10", "TRUE"));
+  f_code->print("mr_r[1] = REAL_ADD(mr_r[2], %s);\n", "RC_1_0");
+  EXPECT_EQ(g.compile_check(), "");
+  f_code->print("undeclared_call(mr_r[1]);\n");
+  EXPECT_NE(g.compile_check(), "");
+}

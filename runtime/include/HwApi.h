@@ -1,0 +1,2 @@
+/* Part of the stand-in controller runtime. */
+#include "coder_runtime.h"

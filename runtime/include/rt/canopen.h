@@ -1,0 +1,1 @@
+/* What the generated code of this family uses from the runtime. */
