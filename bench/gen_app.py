@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Writes a synthetic application of N blocks: gen_app.py N [basename] [--types T1,T2,...]
+
+Blocks are spread over every timed rate group; real inputs are linked into
+chains and fan-outs (also across groups), some settings are '*' tunables,
+repeat groups get two to five instances, and a SYS_INFO block heads it.
+Value lines come from the coder's own template table, so every block reads.
+"""
+import os
+import random
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEMPLATES = os.path.join(ROOT, "src", "core", "templates")
+DEFAULT_TYPES = ["ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "ABSOLUTE", "NEGATE", "SQRT", "LAG", "LEAD", "LAG_2",
+                 "A_LIMITER", "A_MAX", "A_MIN", "AND", "OR", "NOT", "XOR", "A_SW", "A_COMPARE", "COUNTER", "DELAY",
+                 "LATCH", "INTEGRATE", "RATE_LIMIT", "PID", "ZMINUS1", "A_NAME", "B_NAME", "I_ADD", "PROP"]
+RATES = ['"5"', '"10"', '"20"', '"40"', '"80"', '"160"']
+
+
+class Field:
+    def __init__(self, cells, depth):
+        (self.name, self.dir, self.attrs, typ, self.dflt, _rng, _mark, rpt, _descr) = cells
+        self.type = typ.split()[0] if typ else ""
+        self.enum = [t for t in typ.split() if t.startswith('"')]
+        self.group = bool(rpt)
+        self.sub = []
+        self.depth = depth
+
+    def has_line(self):
+        return "<" in self.dir or ":" in self.dir
+
+    def record(self):
+        return self.group or bool(self.dir)
+
+
+def load_templates():
+    types = {}
+    for fn in sorted(os.listdir(TEMPLATES)):
+        if not fn.endswith(".txt"):
+            continue
+        cur = None
+        stack = []
+        for line in open(os.path.join(TEMPLATES, fn)):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#") or line.startswith("REVISION"):
+                continue
+            if line.startswith("@"):
+                name = line[1:].split("|")[0].strip()
+                cur = types.setdefault(name, [])
+                stack = [cur]
+                continue
+            depth = 0
+            rest = line
+            while rest.lstrip(" ").startswith(". "):
+                rest = rest.lstrip(" ")[2:]
+                depth += 1
+            cells = [c.strip() for c in rest.split("|")]
+            f = Field(cells, depth)
+            del stack[depth + 1:]
+            stack[depth].append(f)
+            if f.group:
+                stack.append(f.sub)
+    return types
+
+
+class App:
+    def __init__(self, n, types, seed=1):
+        self.rnd = random.Random(seed)
+        self.templates = load_templates()
+        self.types = [t for t in types if t in self.templates]
+        self.n = n
+        self.outputs = {r: [] for r in RATES}  # real outputs per group: "BLOCK.FIELD"
+        self.lines = []
+
+    def value(self, f, rate, block):
+        if f.name == "RATEGRP":
+            return rate
+        if f.type == "A" and "N" in f.attrs and "<" in f.dir:
+            pool = self.outputs[rate]
+            if pool and self.rnd.random() < 0.85:
+                return self.rnd.choice(pool[-40:])
+            other = self.outputs[self.rnd.choice(RATES)]
+            if other and self.rnd.random() < 0.5:
+                return self.rnd.choice(other)
+            return "%.3f" % self.rnd.uniform(-100, 100)
+        if f.type == "A" and "T" in f.attrs and ":" in f.dir and self.rnd.random() < 0.2:
+            return "*%.2f" % self.rnd.uniform(0.1, 10)
+        if f.type == "A" and not f.dflt and f.has_line():
+            return "%.2f" % self.rnd.uniform(0.1, 10)
+        if f.enum and not f.dflt:
+            return f.enum[0]
+        return ""
+
+    def fields(self, flds, rate, block, out):
+        for f in flds:
+            if f.group:
+                inst = self.rnd.randint(2, 5)
+                per = sum(1 for s in f.sub if s.record())
+                out.append(str(per * inst))
+                for k in range(inst):
+                    if k:
+                        out.append(str(k + 1))
+                    self.fields(f.sub, rate, block, out)
+                out.append("END_REPEAT")
+            elif f.has_line():
+                out.append(self.value(f, rate, block))
+
+    def write(self, base):
+        out = ["%% QEL 3.11%% 09/22/16 17:01:18", "SID File = From QEL, same namespace", "END_HDR_INFO",
+               "SYS_INFO", "_MASTER._SYS_INFO", "48 field count; Block ID = 1",
+               '"BENCH"', "FALSE", "", "FALSE", "FALSE", "FALSE", "FALSE",
+               "1", "2", "3", "4", "5", "6", "0", "0", "50", "0.0"]
+        for i in range(self.n):
+            t = self.types[i % len(self.types)]
+            rate = RATES[(i * 7 // max(1, self.n // 50)) % len(RATES)]
+            name = "S%d.%s_%d" % (i // 500, t, i)
+            flds = self.templates[t]
+            count = sum(1 for f in flds if f.record())
+            out += [t, name, "%d field count; Block ID = %d" % (count, i + 2)]
+            self.fields(flds, rate, name, out)
+            for f in flds:
+                if f.name == t and ">" in f.dir and f.type == "A":
+                    self.outputs[rate].append(name + "." + f.name)
+        out.append("")
+        with open(base + ".CDR", "w") as fp:
+            fp.write("\n".join(out) + "\n")
+        open(base + ".qelsid", "w").close()
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--types")]
+    types = DEFAULT_TYPES
+    for a in sys.argv[1:]:
+        if a.startswith("--types="):
+            types = a.split("=", 1)[1].split(",")
+    n = int(args[0]) if args else 2000
+    base = args[1] if len(args) > 1 else "bench%d" % n
+    App(n, types).write(base)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the coder in release mode and measures it on synthetic applications
+# of 2,000, 20,000 and 50,000 blocks: wall time, peak memory, bytes written,
+# and the time cc -fsyntax-only takes over the generated files.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-release
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target coder >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tmp"
+printf '%8s %10s %10s %12s %10s %8s\n' blocks coder_s peak_MiB bytes_out cc_s ratio
+for n in ${BENCH_SIZES:-2000 20000 50000}; do
+  d=$work/app$n
+  mkdir -p "$d"
+  (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app)
+  (cd "$d" && TMP="$work/tmp" /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || true
+  read -r secs kib < "$d/time.txt"
+  bytes=$(cat "$d"/tmp_*.c "$d"/tmp_*.h 2>/dev/null | wc -c)
+  start=$(date +%s.%N)
+  for f in "$d"/tmp_*.c; do
+    cc -std=gnu99 -fsyntax-only -w -I "$root/runtime/include" "$f" >/dev/null 2>&1 || true
+  done
+  end=$(date +%s.%N)
+  ccs=$(echo "$end - $start" | bc)
+  ratio=$(echo "scale=3; $secs / $ccs" | bc)
+  printf '%8d %10s %10d %12d %10s %8s\n' "$n" "$secs" $((kib / 1024)) "$bytes" "$ccs" "$ratio"
+done
