@@ -8,13 +8,16 @@
 
 #include "core/coder.h"
 #include "core/files.h"
+#include "core/glue.h"
 #include "core/host.h"
 #include "core/model.h"
 #include "core/passes.h"
 #include "core/platform.h"
 #include "core/rc.h"
+#include "core/sysinfo.h"
 #include "core/reader.h"
 #include "core/templates.h"
+#include "core/userblock.h"
 #include "core/util.h"
 #include "diagnostics/diagnostics.h"
 #include "platform/platform.h"
@@ -223,9 +226,8 @@ void run(const std::vector<std::string>& args) {
   f_working.print("\n");
   block_codegen(ft_mode);
 
-  // 28.
+  // 28. Finishing and merging the pieces; the service-port check runs inside it.
   glue_after_codegen();
-  check_service_ports(iface);
 
   // 29. Application-system frame.
   f_working.print("\nCalled init_application_system()\n");
@@ -247,7 +249,7 @@ void run(const std::vector<std::string>& args) {
   if (!pf_zeph && !simulate_mode)
     f_rt_v.print("INTEGER tmrSectionEnd __attribute__ ((section (\"tmrSection\"))) =0;\n");
 
-  // 33-34.
+  // 33-34. Any piece still there is removed with the output set closed.
   memory_report();
   if (simulate_mode) finish_sim_files();
   f_working.print("\nCalled close_files()\n");
@@ -285,6 +287,9 @@ void reset_run() {
   rc_reset();
   reset_reader_state();
   reset_platform_flags();
+  reset_sys_info();
+  reset_glue();
+  reset_debug_table_access();
 }
 
 int coder_main(int argc, char** argv) {

@@ -1,7 +1,8 @@
 #include "core/files.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <set>
+#include <map>
 
 #include "core/coder.h"
 #include "core/host.h"
@@ -18,8 +19,9 @@ int num_block_files = 0;
 out_file* f_code = nullptr;
 
 namespace {
-std::set<std::string>& live_tmpfiles() {
-  static std::set<std::string> s;
+// Every scratch file of the run that is still there, with the handle it was opened on.
+std::map<std::string, out_file*>& live_tmpfiles() {
+  static std::map<std::string, out_file*> s;
   return s;
 }
 }  // namespace
@@ -66,13 +68,23 @@ bool open_output_files() {
 }
 
 bool open_tmpfile(out_file& piece) {
+  // The file is created exclusively under a fresh name, so no other file is ever reused.
+  errno = 0;
   std::string path = host::make_temp_file(host::temp_directory(), "cdr");
-  if (path.empty()) return false;
+  if (path.empty()) {
+    // Every candidate name was taken; a missing or unwritable folder is the caller's to report.
+    if (errno == EEXIST) {
+      con("Error in creating tmpfilename in open_tmpfile");
+      coder_exit(2);
+    }
+    return false;
+  }
+  live_tmpfiles()[path] = &piece;
   if (!piece.open(path, "w+")) {
+    live_tmpfiles().erase(path);
     host::remove_file(path);
     return false;
   }
-  live_tmpfiles().insert(path);
   return true;
 }
 
@@ -90,11 +102,18 @@ void append_file(out_file& target, out_file& piece) {
 void close_tmpfile(out_file& piece) {
   std::string path = piece.path();
   piece.close();
-  if (!path.empty() && live_tmpfiles().erase(path)) host::remove_file(path);
+  // A stale name left in a handle after its file was removed may since belong to another piece.
+  auto it = live_tmpfiles().find(path);
+  if (it == live_tmpfiles().end() || it->second != &piece) return;
+  live_tmpfiles().erase(it);
+  host::remove_file(path);
 }
 
 void remove_all_tmpfiles() {
-  for (const auto& p : live_tmpfiles()) host::remove_file(p);
+  for (const auto& [path, piece] : live_tmpfiles()) {
+    if (piece->is_open() && piece->path() == path) piece->close();
+    host::remove_file(path);
+  }
   live_tmpfiles().clear();
 }
 

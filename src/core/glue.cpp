@@ -1,11 +1,443 @@
-#include "core/passes.h"
+#include "core/glue.h"
 
-// Stand-ins until the driver's glue pieces are built.
-bool open_glue_group1() { return true; }
-bool open_glue_group2() { return true; }
-void write_direct_declarations() {}
-void glue_after_ioaddressing() {}
-void glue_before_codegen() {}
-void glue_after_codegen() {}
-void glue_after_application_system() {}
-void remove_glue_pieces() {}
+#include <cstdio>
+
+#include "core/coder.h"
+#include "core/files.h"
+#include "core/model.h"
+#include "core/passes.h"
+#include "core/platform.h"
+#include "diagnostics/diagnostics.h"
+#include "serial/serial.h"
+#include "service/service.h"
+
+out_file f_kill, f_ACur;
+out_file f_Co_J_Plus_Rg_5, f_Co_J_Plus_Rg_10, f_Co_J_Plus_Rg_20, f_Co_J_Plus_Rg_40, f_Co_J_Plus_Rg_80,
+    f_Co_J_Plus_Rg_160;
+out_file f_Co_J_Plus_WS, f_Co_J_Plus_Init, f_Co_J_Plus_Rt_Ntw;
+out_file f_Co_J_Plus_iogather_5, f_Co_J_Plus_iogather_10, f_Co_J_Plus_iogather_20, f_Co_J_Plus_iogather_40,
+    f_Co_J_Plus_iogather_80, f_Co_J_Plus_iogather_160;
+out_file f_Co_J_Plus_RTN_gather_5, f_Co_J_Plus_RTN_gather_10, f_Co_J_Plus_RTN_gather_20, f_Co_J_Plus_RTN_gather_40,
+    f_Co_J_Plus_RTN_gather_80, f_Co_J_Plus_RTN_gather_160;
+out_file f_Co_J_Plus_RTN_ws_5, f_Co_J_Plus_RTN_ws_10, f_Co_J_Plus_RTN_ws_20, f_Co_J_Plus_RTN_ws_40,
+    f_Co_J_Plus_RTN_ws_80, f_Co_J_Plus_RTN_ws_160;
+out_file f_Coder_New_App_ee_init, f_XCP_Slave, f_UDS_Slave;
+
+out_file f_io_startup, f_calCurvesSim, f_InitEthPorts, f_special_case, f_init_mods, f_slot_map;
+out_file& f_sio_control = f_slot_map;
+out_file f_reset_io, f_reset_krovu, f_mft, f_key, f_shm_members, f_shm_pointers, f_TCPMods, f_adds, f_blk_bools,
+    f_resync, f_UpdateEventEE;
+
+int special_case_fn_open = 0;
+
+namespace {
+
+// The per-rate pieces from _R5 (group 8) to _R160 (group 3).
+out_file* const rg_pieces[] = {&f_Co_J_Plus_Rg_5,  &f_Co_J_Plus_Rg_10, &f_Co_J_Plus_Rg_20,
+                               &f_Co_J_Plus_Rg_40, &f_Co_J_Plus_Rg_80, &f_Co_J_Plus_Rg_160};
+out_file* const iogather_pieces[] = {&f_Co_J_Plus_iogather_5,  &f_Co_J_Plus_iogather_10, &f_Co_J_Plus_iogather_20,
+                                     &f_Co_J_Plus_iogather_40, &f_Co_J_Plus_iogather_80, &f_Co_J_Plus_iogather_160};
+out_file* const rtn_gather_pieces[] = {&f_Co_J_Plus_RTN_gather_5,  &f_Co_J_Plus_RTN_gather_10,
+                                       &f_Co_J_Plus_RTN_gather_20, &f_Co_J_Plus_RTN_gather_40,
+                                       &f_Co_J_Plus_RTN_gather_80, &f_Co_J_Plus_RTN_gather_160};
+out_file* const rtn_ws_pieces[] = {&f_Co_J_Plus_RTN_ws_5,  &f_Co_J_Plus_RTN_ws_10, &f_Co_J_Plus_RTN_ws_20,
+                                   &f_Co_J_Plus_RTN_ws_40, &f_Co_J_Plus_RTN_ws_80, &f_Co_J_Plus_RTN_ws_160};
+const int periods[] = {5, 10, 20, 40, 80, 160};
+
+// Every piece, for the final sweep.
+out_file* const all_pieces[] = {
+    &f_kill,           &f_ACur,          &f_Co_J_Plus_Rg_5,        &f_Co_J_Plus_Rg_10,
+    &f_Co_J_Plus_Rg_20, &f_Co_J_Plus_Rg_40, &f_Co_J_Plus_Rg_80,     &f_Co_J_Plus_Rg_160,
+    &f_Co_J_Plus_WS,   &f_Co_J_Plus_Init, &f_Co_J_Plus_Rt_Ntw,      &f_Co_J_Plus_iogather_5,
+    &f_Co_J_Plus_iogather_10, &f_Co_J_Plus_iogather_20, &f_Co_J_Plus_iogather_40, &f_Co_J_Plus_iogather_80,
+    &f_Co_J_Plus_iogather_160, &f_Co_J_Plus_RTN_gather_5, &f_Co_J_Plus_RTN_gather_10, &f_Co_J_Plus_RTN_gather_20,
+    &f_Co_J_Plus_RTN_gather_40, &f_Co_J_Plus_RTN_gather_80, &f_Co_J_Plus_RTN_gather_160, &f_Co_J_Plus_RTN_ws_5,
+    &f_Co_J_Plus_RTN_ws_10, &f_Co_J_Plus_RTN_ws_20, &f_Co_J_Plus_RTN_ws_40, &f_Co_J_Plus_RTN_ws_80,
+    &f_Co_J_Plus_RTN_ws_160, &f_Coder_New_App_ee_init, &f_XCP_Slave, &f_UDS_Slave,
+    &f_io_startup,     &f_calCurvesSim,  &f_InitEthPorts,          &f_special_case,
+    &f_init_mods,      &f_slot_map,      &f_reset_io,              &f_reset_krovu,
+    &f_mft,            &f_key,           &f_shm_members,           &f_shm_pointers,
+    &f_TCPMods,        &f_adds,          &f_blk_bools,             &f_resync,
+    &f_UpdateEventEE};
+
+// The counts of EGD consumer and producer ports that the EGD generators keep;
+// no EGD block is coded yet.
+int egd_consumer_ports() { return 0; }
+int egd_producer_ports() { return 0; }
+
+// Opens a piece; a failure ends the run with the piece's message.
+void open_piece(out_file& piece, const char* message, int code = 2) {
+  if (!open_tmpfile(piece)) {
+    con("%s", message);
+    coder_exit(code);
+  }
+}
+
+// Appends the piece to the target and removes it.
+void merge(out_file& target, out_file& piece) {
+  append_file(target, piece);
+  close_tmpfile(piece);
+}
+
+// The number of lines written into a piece so far.
+int count_lines(out_file& piece) {
+  FILE* fp = piece.fp();
+  if (!fp) return 0;
+  std::fflush(fp);
+  std::rewind(fp);
+  int n = 0;
+  for (int c; (c = std::fgetc(fp)) != EOF;)
+    if (c == '\n') ++n;
+  std::fseek(fp, 0, SEEK_END);
+  return n;
+}
+
+void generated_by(out_file& f, int line) { f.print("/* Generated by %s, Line %i*/\n", "glue.cpp", line); }
+
+ust_block* first_interface_block() {
+  int found = 0;
+  return find_block_of_type(block_tree, "INTERFACE", &found);
+}
+
+}  // namespace
+
+out_file* co_j_plus_rg_piece(int group) {
+  return group >= 3 && group <= 8 ? rg_pieces[8 - group] : nullptr;
+}
+
+out_file* co_j_plus_iogather_piece(int group) {
+  return group >= 3 && group <= 8 ? iogather_pieces[8 - group] : nullptr;
+}
+
+void reset_glue() { special_case_fn_open = 0; }
+
+// Step 20: the pieces the storage passes and the generators write into.
+bool open_glue_group1() {
+  open_piece(f_kill, "Error In Open Tmpfile  --f_kill--");
+  open_piece(f_ACur, "Error In Open Tmpfile --f_ACur--");
+  f_ACur.print("const struct AcurPersistant AdaptCurPer[] = \n");
+  f_ACur.print("   {\n");
+  char message[96];
+  for (int i = 0; i < 6; ++i) {
+    std::snprintf(message, sizeof message, "Error In Open of Can Open f_Co_J_Plus_Rg_%d Tmpfile", periods[i]);
+    open_piece(*rg_pieces[i], message);
+  }
+  open_piece(f_Co_J_Plus_WS, "Error In Open of Can Open f_Co_J_Plus_WS Tmpfile");
+  open_piece(f_Co_J_Plus_Init, "Error In Open of Can Open f_Co_J_Plus_Init Tmpfile");
+  open_piece(f_Co_J_Plus_Rt_Ntw, "Error In Open of Can Open f_Co_J_Plus_Rt_Ntw Tmpfile");
+  f_hdr.print("extern void AllRtCanNtwGoPreOperational(void);\n");
+  f_Co_J_Plus_Rt_Ntw.print("void AllRtCanNtwGoPreOperational(void)\n");
+  f_Co_J_Plus_Rt_Ntw.print("{\n");
+  for (int i = 0; i < 6; ++i) {
+    std::snprintf(message, sizeof message, "Error In Open of Can Open f_Co_J_Plus_iogather_%d Tmpfile", periods[i]);
+    open_piece(*iogather_pieces[i], message);
+  }
+  for (int i = 0; i < 6; ++i) {
+    std::snprintf(message, sizeof message, "Error In Open of Can Open f_Co_J_Plus_RTN_gather_%d Tmpfile",
+                  periods[i]);
+    open_piece(*rtn_gather_pieces[i], message);
+  }
+  for (int i = 0; i < 6; ++i) {
+    std::snprintf(message, sizeof message, "Error In Open of Can Open f_Co_J_Plus_RTN_ws_%d Tmpfile", periods[i]);
+    open_piece(*rtn_ws_pieces[i], message);
+  }
+  open_piece(f_Coder_New_App_ee_init, "Error In Open of EE init f_Coder_New_App_ee_init Tmpfile");
+  f_hdr.print("void Coder_New_App_ee_init(void);\n");
+  f_Coder_New_App_ee_init.print("\nvoid Coder_New_App_ee_init()\n");
+  f_Coder_New_App_ee_init.print("{\n");
+  f_Coder_New_App_ee_init.print("  int ti1;\n");
+  open_piece(f_XCP_Slave, "Error In Open of Can Open f_XCP_Slave Tmpfile");
+  open_piece(f_UDS_Slave, "Error In Open of Can Open f_UDS_Slave Tmpfile");
+  return true;
+}
+
+// Step 25: the pieces of the I/O and start-up code, with the direct lines
+// that belong between them.
+bool open_glue_group2() {
+  open_piece(f_io_startup, "Error In Open TmpFile");
+  if (simulate_mode) {
+    open_piece(f_calCurvesSim, "Error In Open f_calCurvesSim");
+    f_calCurvesSim.print("void init_calCurves()\n");
+    f_calCurvesSim.print("   {\n");
+  }
+  f_ram.print("int _SyncMonitor=0;\n");
+  f_hdr.print("extern int _SyncMonitor;\n");
+  f_hdr.print("extern int rmt_head[];\n");
+  f_hdr.print("extern int rmt_status[];\n");
+  if (!pf_zeph) {
+    f_ram.print("int rmt_head[MAXRMT];\n");
+    f_ram.print("int rmt_status[MAXRMT];\n");
+    f_ram.print("VLBOOLEAN rmt_reset[MAXRMT];\n");
+  }
+
+  open_piece(f_InitEthPorts, "Error In Open TmpFile");
+  f_InitEthPorts.print("void InitEthPorts(void)\n");
+  f_InitEthPorts.print("   {\n");
+  open_piece(f_special_case, "Error In Open Tmpfile");
+  f_hdr.print("extern void UpdateSpecialCaseValues(void);\n");
+  open_piece(f_init_mods, "Error In Open TmpFile");
+  if (!pf_zeph) {
+    generated_by(f_init_mods, __LINE__);
+    f_init_mods.print("struct init_modules init_mods[] =\n");
+    f_init_mods.print("   {\n");
+  }
+  open_piece(f_slot_map, "Error In Open TmpFile");
+  f_slot_map.print("int * ConvertToSlot(int Slot, int IsRtss)\n");
+  f_slot_map.print("   {\n");
+  open_piece(f_reset_io, "Error In Open TmpFile");
+  f_hdr.print("extern void reset_io_modules(void);\n");
+  f_reset_io.print("void reset_io_modules(void)\n");
+  f_reset_io.print("   {\n");
+  open_piece(f_reset_krovu, "Error In Open TmpFile");
+  f_hdr.print("extern void reset_krovu_modules(void);\n");
+  f_reset_krovu.print("\nvoid reset_krovu_modules(void)\n");
+  f_reset_krovu.print("   {\n");
+  f_hdr.print("extern void iolock_broadcast(Uint8);\n");
+  open_piece(f_mft, "Error In Open TmpFile");
+  f_mft.print("void mft_broadcast(void)\n");
+  f_mft.print("   {\n");
+  f_mft.print("   PSW ps;\n");
+  open_piece(f_key, "Error In Open TmpFile");
+  f_hdr.print("extern void key_broadcast(short);\n");
+  f_key.print("#define ONE_SEC 200\n");
+  f_key.print("void key_broadcast(short key)\n");
+  f_key.print(" {\n");
+  f_key.print("   static uint32 NumTicks = 0;\n");
+  f_key.print("   NumTicks++;\n");
+  f_key.print("   if (NumTicks > ONE_SEC) NumTicks = 0;\n");
+  open_piece(f_shm_members, "Error In Open TmpFile", 1);
+  open_piece(f_shm_pointers, "Error In Open TmpFile");
+  open_piece(f_TCPMods, "Error In Open TmpFile");
+  f_hdr.print("extern struct TCPaccept TCPMods[];\n");
+  f_TCPMods.print("struct TCPaccept TCPMods[] = {\n");
+  open_piece(f_adds, "Error In Open Tmpfile");
+  f_adds.print("const int adds[] = {\n");
+  open_piece(f_blk_bools, "Error In Open Tmpfile");
+  f_blk_bools.print("VLBOOLEAN * const blk_bools[] = {\n");
+  open_piece(f_resync, "Error In Open Tmpfile");
+  f_hdr.print("extern int resync_rmts(int rmt);\n");
+  f_resync.print("int resync_rmts(int rmt)\n");
+  f_resync.print("   {\n");
+  open_piece(f_UpdateEventEE, "Error In Open Tmpfile");
+  return true;
+}
+
+// Step 25, after the pieces: the remote-node declarations and empty stubs.
+void write_direct_declarations() {
+  f_ram.print("int RMT_UNIT;\n");
+  f_hdr.print("extern int RMT_UNIT;\n");
+  f_hdr.print("extern int init_rmts(void);\n");
+
+  f_hdr.print("extern int  controlNum;\n");
+  f_ram.print("int  controlNum;\n");
+  f_hdr.print("extern int  NUM_expected_zunos;\n");
+  f_ram.print("int  NUM_expected_zunos;\n");
+  f_hdr.print("extern int  NUM_expected_rmts;\n");
+  f_ram.print("int  NUM_expected_rmts;\n");
+  f_init.print("const int expected_zunos[] = {0};\n");
+  f_hdr.print("extern void get_real_time1(void);\n");
+  f_init.print("void get_real_time1(void) {}\n");
+  f_hdr.print("extern void resync_zunos(int ft);\n");
+  f_init.print("void resync_zunos(int ft) {}\n");
+  f_hdr.print("extern void resync_control(int dev_num);\n");
+  f_init.print("void resync_control(int dev_num) {}\n");
+}
+
+// Step 26: right after the I/O addressing pass.
+void glue_after_ioaddressing() {
+  // a. ConvertToSlot is complete; the same handle now collects sio_control.
+  f_slot_map.print("   return((int *)NULL);\n");
+  f_slot_map.print("   }\n\n");
+  merge(f_rt_v, f_slot_map);
+  open_piece(f_sio_control, "Error In Open TmpFile");
+  f_hdr.print("extern void sio_control(int port);\n");
+  f_sio_control.print("void sio_control(int port)\n");
+  f_sio_control.print("   {\n");
+  if (!pf_zeph) f_sio_control.print("   VLOS_SleepMillisec(100);\n");
+
+  // b.
+  f_resync.print("   return(0);\n");
+  f_resync.print("   }\n\n");
+  merge(f_init, f_resync);
+
+  // c.
+  if (!pf_zeph) {
+    generated_by(f_init_mods, __LINE__);
+    f_init_mods.print("   };\n");
+    generated_by(f_init_mods, __LINE__);
+    f_init_mods.print("struct init_modules init_modsB[] =\n");
+    f_init_mods.print("   { { 0,0,0,0 } };\n");
+    f_init_mods.print("struct init_modules init_modsC[] =\n");
+    f_init_mods.print("   { { 0,0,0,0 } };\n");
+  }
+  if (!simulate_mode) append_file(f_init, f_init_mods);
+  close_tmpfile(f_init_mods);
+
+  // d.
+  f_init.print("const int expected_rmts[] = {0};\n");
+}
+
+// Step 27: what must exist before code generation.
+void glue_before_codegen() {
+  // a.
+  f_hdr.print("extern VLOS_PROCESS cal_all_ft_act(void *pParam);\n");
+  f_hdr.print("extern void ft_rmt_run(void);\n");
+  f_init.print("void ft_rmt_run(void)\n");
+  f_init.print("   {\n");
+  f_init.print("   }\n");
+
+  // b. The init_mods handle now collects the actuator-correction table.
+  open_piece(f_init_mods, "Error In Open TmpFile");
+  if (simulate_mode) {
+    f_hdr.print("extern int StartActCorrectionBlock(int CorrNum, int Resync);\n");
+    f_io_startup.print("int StartActCorrectionBlock(int CorrNum, int Resync)\n");
+    f_io_startup.print("   {\n");
+    f_io_startup.print("   int ti1, ti2;\n");
+  }
+  f_init_mods.print("\nconst struct act_corr_pcmcia act_corr_tabs[] =\n");
+  f_init_mods.print("   {\n");
+
+  // c.
+  f_reset_io.print("   }\n");
+}
+
+// Step 28: after code generation, every piece the generators have filled is
+// finished and merged.
+void glue_after_codegen() {
+  // a.
+  f_hdr.print("extern void reinit_rtc(void);\n");
+  f_init.print("void reinit_rtc(void) {}\n");
+
+  // b. act_corr_tabs ends with its end row only.
+  if (pf_zeph || simulate_mode) {
+    f_init_mods.print("   {(struct act_corr *)NULL, (INTEGER *)NULL}\n");
+  } else {
+    f_init_mods.print("   {(VLBOOLEAN*)-1,(char*)-1,(int*)-1,(int*)-1,(int*)-1,");
+    f_init_mods.print("(int*)-1,(REAL*)-1,(REAL*)-1,(REAL*)-1,(REAL*)-1,");
+    f_init_mods.print("(char*)-1,(char *)-1,(struct act_corr*)-1,-1,");
+    f_init_mods.print("(struct act_corr*)-1,}\n");
+  }
+  f_init_mods.print("   };\n\n");
+  merge(f_init, f_init_mods);
+
+  // c.
+  if (simulate_mode) {
+    f_io_startup.print("   return(-1);\n");
+    f_io_startup.print("   };\n\n");
+    f_io_startup.print("void ActCorrReloadResync(void)\n");
+    f_io_startup.print("   {  //called when the Backup CPU is re-synced to the main CPU\n");
+    f_io_startup.print("   int ti1;\n\n");
+    f_io_startup.print("   }\n");
+  }
+  merge(f_init, f_io_startup);
+
+  // d.
+  if (simulate_mode) {
+    f_calCurvesSim.print("   }\n");
+    merge(f_init, f_calCurvesSim);
+  }
+  f_reset_krovu.print("   }\n");
+  merge(f_rt_v, f_reset_krovu);
+  f_mft.print("   }\n");
+  merge(f_rtx, f_mft);
+  f_key.print("   }\n");
+  merge(f_rtx, f_key);
+
+  // e.
+  f_hdr.print("extern VLBOOLEAN GlobalSerialEEEnable;\n");
+  f_hdr.print("extern VLBOOLEAN DisableUpdateChecksum;\n");
+  f_hdr.print("extern VLOS_SEMAPHORE ee_update_sem;\n");
+  f_hdr.print("extern int CheckSumWrites;\n");
+  f_hdr.print("extern VLBOOLEAN UpdateEeOneshot;\n");
+  f_hdr.print("extern VLBOOLEAN VLSPUpdateDone;\n");
+
+  // f. The event copies are updated only on the ZEPH hardware.
+  f_vlsp.print("void UpdateEventEE()\n");
+  f_vlsp.print("   {\n");
+  if (pf_zeph && !simulate_mode) {
+    f_vlsp.print("      int TempCnt;\n");
+    f_vlsp.print("      DisableUpdateChecksum = TRUE;\n");
+    append_file(f_vlsp, f_UpdateEventEE);
+    f_vlsp.print("      DisableUpdateChecksum = FALSE;\n");
+  }
+  f_vlsp.print("   }\n\n");
+  close_tmpfile(f_UpdateEventEE);
+
+  // g.
+  f_Co_J_Plus_Rt_Ntw.print("}\n");
+  merge(f_init, f_Co_J_Plus_Rt_Ntw);
+  for (out_file* p : rg_pieces) close_tmpfile(*p);
+  close_tmpfile(f_Co_J_Plus_Init);
+  for (out_file* p : iogather_pieces) close_tmpfile(*p);
+  for_each_block_of_type(block_tree, "EVENT_MGR", gen_event_mgr_init_call, &f_Coder_New_App_ee_init);
+  f_Coder_New_App_ee_init.print("  \n}\n\n");
+  merge(f_init, f_Coder_New_App_ee_init);
+  merge(f_vlsp, f_XCP_Slave);
+  merge(f_vlsp, f_UDS_Slave);
+  f_sio_control.print("   }\n");
+  merge(f_init, f_sio_control);
+  if (special_case_fn_open) f_special_case.print("}\n\n");
+  merge(f_init, f_special_case);
+  merge(f_init, f_reset_io);
+
+  // h. Process identifiers of the EGD ports. The consumer array keeps one
+  // entry beyond the ports, for the consumer master that the shutdown code
+  // stops by the index after the last port.
+  int consumers = egd_consumer_ports();
+  if (consumers > 0) {
+    f_hdr.print("extern VLOS_PROCESSID _EGDConsumerID[%d];\n", consumers + 1);
+    if (simulate_mode)
+      f_ram.print("VLOS_PROCESSID _EGDConsumerID[%d]={0};\n", consumers + 1);
+    else
+      f_ram.print("VLOS_PROCESSID _EGDConsumerID[%d];\n", consumers + 1);
+  } else {
+    f_ram.print("VLOS_PROCESSID _EGDConsumerID[1];\n");
+  }
+  int producers = egd_producer_ports();
+  if (producers > 0) {
+    f_hdr.print("extern VLOS_PROCESSID _EGDProducerID[%d];\n", producers);
+    if (simulate_mode)
+      f_ram.print("VLOS_PROCESSID _EGDProducerID[%d]={0};\n", producers);
+    else
+      f_ram.print("VLOS_PROCESSID _EGDProducerID[%d];\n", producers);
+  } else {
+    f_ram.print("VLOS_PROCESSID _EGDProducerID[1];\n");
+  }
+
+  // i.
+  f_adds.print("         -1};\n");
+  merge(f_init, f_adds);
+  f_blk_bools.print("         (VLBOOLEAN * const)NULL};\n");
+  merge(f_init, f_blk_bools);
+  close_tmpfile(f_InitEthPorts);
+
+  // j.
+  check_service_ports(first_interface_block());
+
+  // k. The persistence list of the adaptive curves: one row per line after its head.
+  int rows = count_lines(f_ACur) - 2;
+  if (rows < 0) rows = 0;
+  f_ACur.print("   {(REAL *)-1, (REAL *)-1, (VLBOOLEAN *)-1, 0}\n");
+  f_ACur.print("   };\n");
+  if (pf_zeph || simulate_mode) append_file(f_ram, f_ACur);
+  close_tmpfile(f_ACur);
+  f_hdr.print("extern int NumPerAdaptCurve;\n");
+  f_ram.print("int NumPerAdaptCurve = %d;\n", rows);
+
+  // l.
+  if (!data_log_declared) f_ram.print("VLBOOLEAN using_data_log;\n");
+}
+
+// Step 29: the application-system frame has merged these.
+void glue_after_application_system() {
+  close_tmpfile(f_Co_J_Plus_WS);
+  close_tmpfile(f_shm_members);
+  close_tmpfile(f_shm_pointers);
+  close_tmpfile(f_TCPMods);
+}
+
+// Step 34: every piece still there (those another family should have
+// removed among them) is closed and removed.
+void remove_glue_pieces() {
+  for (out_file* p : all_pieces) close_tmpfile(*p);
+}

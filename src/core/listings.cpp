@@ -1,6 +1,185 @@
-#include "core/passes.h"
+#include "core/listings.h"
 
-// Stand-ins until the listings are built.
-void dump_blocks() {}
-void memory_report() {}
-void write_linker_inputs() {}
+#include <cstring>
+
+#include "core/coder.h"
+#include "core/files.h"
+#include "core/passes.h"
+#include "core/rategroups.h"
+
+namespace {
+
+// Bytes of one value of each type, r i b t c.
+constexpr int value_bytes[5] = {4, 2, 1, 8, 40};
+constexpr char type_letters[] = "ribtc";
+
+// Reads "<prefix><letter>[<slot>]" exactly; false for any other text.
+bool parse_storage(const std::string& text, const char* prefix, int* type, int* slot) {
+  size_t n = std::strlen(prefix);
+  if (text.size() < n + 4 || text.compare(0, n, prefix) != 0 || text[n + 1] != '[' || text.back() != ']')
+    return false;
+  const char* letter = std::strchr(type_letters, text[n]);
+  if (!letter || !*letter) return false;
+  int v = 0;
+  for (size_t i = n + 2; i + 1 < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9' || v > 100000000) return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *type = static_cast<int>(letter - type_letters);
+  *slot = v;
+  return true;
+}
+
+void note_slots(memory_figures& m, std::vector<ust_fld>& flds) {
+  for (ust_fld& f : flds) {
+    if (!f.sub.empty()) note_slots(m, f.sub);
+    int t = 0, slot = 0;
+    if (parse_storage(f.value, "mr_", &t, &slot)) {
+      if (slot + 1 > m.mr_count[t]) m.mr_count[t] = slot + 1;
+    } else if (parse_storage(f.value, "up_", &t, &slot)) {
+      if (slot + 1 > m.up_slots[t]) m.up_slots[t] = slot + 1;
+    } else if (parse_storage(f.value, "dn_", &t, &slot)) {
+      if (slot + 1 > m.dn_slots[t]) m.dn_slots[t] = slot + 1;
+    }
+  }
+}
+
+}  // namespace
+
+const char* rg_mask_text(int mask) {
+  static char text[11];
+  static const char marks[] = ".012345678";  // by group index 0 to 9
+  for (int g = 9; g >= 0; --g) {
+    int bit = rate_group_table[g].bit;
+    text[9 - g] = bit != 0 && (mask & bit) ? marks[g] : '-';
+  }
+  text[10] = '\0';
+  return text;
+}
+
+void dump_block_outputs(out_file& f, ust_block* b, std::vector<ust_fld>& flds, int count) {
+  for (int i = 0; i < count && i < static_cast<int>(flds.size()); ++i) {
+    ust_fld& fld = flds[i];
+    if (!fld.tpl) continue;
+    if (fld.tpl->kind == 1) {
+      dump_block_outputs(f, b, fld.sub, fld.nsub());
+    } else if (fld.tpl->dir.find('>') != std::string::npos) {
+      f.print("       R%s : %s %s\n", rg_mask_text(fld.refmask), value_types[field_valuetype(&fld)].cname,
+              value_field_part(&fld).c_str());
+    }
+  }
+}
+
+void dump_blocks() {
+  std::string name = app_basename + ".dmp";
+  out_file f;
+  if (!open_output_file(f, name)) return;
+  con("Creating %s\n", name.c_str());
+  f.print("----------------------------------------------\n");
+  f.print("Block Output Reference Maps in RateGroup Order\n");
+  f.print("   %s     %s     %s\n", name.c_str(), translation_date.c_str(), translation_time.c_str());
+  f.print("----------------------------------------------\n");
+  f.print("\n");
+  for (int g = 9; g >= 0; --g) {
+    const rate_group& rg = rate_group_table[g];
+    int listed = 0;
+    for (rg_node* n = rg.blocks; n; n = n->next) {
+      ust_block* b = n->blk;
+      f.print("%s :: R%s : %s (%s block)\n", rg.name, rg_mask_text(b->refmask), b->name.c_str(), b->type().c_str());
+      dump_block_outputs(f, b, b->flds, b->nflds());
+      ++listed;
+    }
+    f.print("\nNumber of %s blocks = %d\n\n", rg.name, listed);
+  }
+  f.print("\n");
+  f.close();
+}
+
+// The slot counts are read back from the storage expressions that the
+// storage and declaration passes leave in the fields; the statistics, the
+// temporary pool and the coded-block count stay 0 until those passes keep them.
+memory_figures gather_memory_figures() {
+  memory_figures m;
+  walk_blocks(block_tree, [&m](ust_block* b) { note_slots(m, b->flds); });
+  m.rg_threads = rg_thread_count;
+  return m;
+}
+
+void write_memory_report(out_file& f, const memory_figures& m) {
+  f.print("\n\n\n");
+  f.print("Variable     Number of values              RamSpace\n\n");
+  auto line = [&f](const char* name, int n, int bytes) {
+    int space = n * bytes;
+    f.print(" %s         %10d                %6d - 0x%X \n", name, n, space, static_cast<unsigned>(space));
+  };
+  const int R = VT_REAL, I = VT_INT, B = VT_BOOL, T = VT_TIME, C = VT_STRING;
+  line("mr_r", m.mr_count[R], value_bytes[R]);
+  line("mr_b", m.mr_count[B], value_bytes[B]);
+  line("mr_i", m.mr_count[I], value_bytes[I]);
+  line("mr_t", m.mr_count[T], value_bytes[T]);
+  line("mr_c", m.mr_count[C], value_bytes[C]);
+  line("up_r", m.up_slots[R], value_bytes[R]);
+  line("dn_r", m.dn_slots[R], value_bytes[R]);
+  line("up_b", m.up_slots[B], value_bytes[B]);
+  line("dn_b", m.dn_slots[B], value_bytes[B]);
+  line("up_i", m.up_slots[I], value_bytes[I]);
+  line("dn_i", m.dn_slots[I], value_bytes[I]);
+  line("up_t", m.up_slots[T], value_bytes[T]);
+  line("dn_t", m.dn_slots[T], value_bytes[T]);
+  line("up_c", m.up_slots[C], value_bytes[C]);
+  line("dn_c", m.dn_slots[C], value_bytes[C]);
+  f.print("  %d Freerun Threads   %d RateGroup Threads\n\n", 0, m.rg_threads);
+
+  // Timer and string arrays are not counted.
+  int used = 0;
+  for (int t : {R, B, I}) used += (m.mr_count[t] + m.up_slots[t] + m.dn_slots[t]) * value_bytes[t];
+  int total = used + 11000;
+  f.print("\n\n Memory Used Breakdown:\n");
+  f.print("    QEL Blocks      %d \n", used);
+  f.print("    RTOS Overhead + %d \n", 1000);
+  f.print("    Reserved      + %d \n", 10000);
+  f.print("    RG Stacks     + %d \n", 0);
+  f.print("    FR Stacks     + %d \n", 0);
+  f.print("                    _____\n");
+  f.print("    total           %d \n\n", total);
+  f.print("    available       %d \n", 36000);
+  f.print("    used            %d \n\n", total);
+  f.print("    Percent Used    %d\n\n\n", total / 360);
+  f.print("    %d QEL blocks   %d mem used  %d percent\n\n", m.coded_blocks, used, used / 360);
+
+  f.print("   Output Fields (Total)                                     = %d\n", m.output_fields);
+  f.print("   REAL Output Fields                                        = %d\n", m.real_output_fields);
+  f.print("   REALs in this Application                                 = %d\n", m.real_values);
+  f.print("   INT Output Fields                                         = %d\n", m.int_output_fields);
+  f.print("   INTs in this Application                                  = %d\n", m.int_values);
+  f.print("   BOOL Output Fields                                        = %d\n", m.bool_output_fields);
+  f.print("   BOOLs in this Application                                 = %d\n", m.bool_values);
+  f.print("   Fields with No connections           (Level 1)            = %d\n", m.no_connection_fields);
+  f.print("   Fields with No Connections(Tunables)                      = %d\n", m.no_connection_tunables);
+  f.print("   Fields with One connections          (Level 2)            = %d\n", m.one_connection_fields);
+  f.print("   Fields with More than one connections                     = %d\n", m.multi_connection_fields);
+  f.print("   Fields with    One Connection Special  (Breakdown of > 1) = %d\n", m.one_connection_special);
+  f.print("   Fields with    Two connections Real    (Breakdown of > 1) = %d\n", m.two_connections);
+  f.print("   Fields with    Three connections Real  (Breakdown of > 1) = %d\n", m.three_connections);
+  f.print("   Fields with    Four connections Real   (Breakdown of > 1) = %d\n", m.four_connections);
+  f.print("   Fields with    >four connections Real  (Breakdown of > 1) = %d\n", m.more_connections);
+  f.print("   Fields with    Up/Down loads Real      (Breakdown of > 1) = %d\n", m.updown_loads);
+
+  const struct {
+    const char* heading;
+    char letter;
+    int type;
+  } pools[] = {{"\n REALS\n", 'R', R},
+               {"\n BOOLEANS\n", 'B', B},
+               {"\n INTEGERS\n", 'I', I},
+               {"\n STRINGS\n", 'S', C},
+               {"\n TIMERS\n", 'T', T}};
+  for (const auto& p : pools) {
+    f.print("%s", p.heading);
+    for (int g = 0; g < 10; ++g)
+      f.print("   NumTmpGets%c[%d]=%d,NumTmpPuts%c[%d]=%d,MaxValue%c[%d]=%d\n", p.letter, g, m.tmp_gets[p.type][g],
+              p.letter, g, m.tmp_puts[p.type][g], p.letter, g, m.tmp_max[p.type][g]);
+  }
+}
+
+void memory_report() { write_memory_report(f_info, gather_memory_figures()); }

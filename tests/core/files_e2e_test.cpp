@@ -1,0 +1,188 @@
+// End-to-end runs: the output set, the prologues of the generated files and
+// the removal of every scratch file, whatever way a run ends.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "e2e.h"
+
+using e2e::workdir;
+
+namespace {
+
+const char* const kHeader =
+    "%% QEL 3.11%% 09/22/16 17:01:18\n"
+    "CUR_REVISION = 4\n"
+    "SID File = From QEL, same namespace\n"
+    "END_HDR_INFO\n";
+
+const char* const kSysInfo =
+    "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
+    "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n0\n0\n50\n0.0\n";
+
+const char* const kZeph = "ZEPH\n_MASTER.ZEPH\n3 field count; Block ID = 2\n\n\n\n";
+
+const char* const kAdd =
+    "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
+
+std::string app(bool zeph) { return std::string(kHeader) + kSysInfo + (zeph ? kZeph : "") + kAdd + "\n"; }
+
+bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+std::vector<std::string> creating_lines(const std::string& out) {
+  std::vector<std::string> names;
+  std::regex re("Creating ([^\n]*)\n");
+  for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it) names.push_back((*it)[1]);
+  return names;
+}
+
+// The translation date and time the run printed.
+std::pair<std::string, std::string> translation(const std::string& out) {
+  std::smatch m;
+  std::regex re("QEL Programmer Version 1\\.01-0 Translation: (.*)   (.*)\n");
+  if (!std::regex_search(out, m, re)) return {"?", "?"};
+  return {m[1], m[2]};
+}
+
+std::string inc(const char* name) { return std::string("#include \"") + name + "\"\n"; }
+
+std::string banner(const std::string& name, const std::pair<std::string, std::string>& when) {
+  return "/***************************************************\n  *** " + name + ": " + when.first + "  " +
+         when.second + "\n  ***************************************************/\n\n";
+}
+
+const char* const kPrologueEnd = "/****************************************************/\n\n";
+
+std::string header_prologue(bool zeph, bool sim, const std::pair<std::string, std::string>& when) {
+  std::string s = banner("tmp_hdr.h", when) + inc("QuTcp.h") + inc("QuSerial.h") + inc("QuApiClassic.h");
+  if (zeph) {
+    s += inc("CanOpen.h") + inc("J1939APP.h") + inc("J1939Pgn.h") + inc("Custom.h");
+    if (!sim) s += inc("FlexCAN.h") + inc("SerialEEProm.h") + inc("BiosSiu.h");
+    s += "#define CANPORT_A FLEXCAN_A\n#define CANPORT_B FLEXCAN_B\n#define CANPORT_C FLEXCAN_C\n";
+    s += inc("CanSupport.h") + inc("DrvrAnalogIn.h") + inc("J_Plus_CanSupport.h") + inc("J1939DMASupport.h") +
+         inc("Mod.h");
+    if (!sim) s += inc("Histogram_BufferedNV.h");
+    s += inc("DrvrTempIn.h") + inc("UEGO.h") + "#define CANPORT_D FLEXCAN_D\n";
+  }
+  return s + kPrologueEnd;
+}
+
+std::string source_prologue(const std::string& name, bool zeph, bool sim,
+                            const std::pair<std::string, std::string>& when) {
+  std::string s = banner(name, when);
+  if (sim) s += "#ifndef SIMULATION\n   #define SIMULATION\n#endif\n";
+  s += inc("vlos.h") + inc("Conf.h") + inc("Sys.h") + "#include <math.h>\n" + inc("hardware.h");
+  if (sim)
+    for (const char* n : {"TTY.h", "devio.h", "field.h", "Servicesharedmemory.h", "BSP.h", "lli.h", "ntsupp.h",
+                          "mp_access.h"})
+      s += inc(n);
+  if (zeph) {
+    if (!sim)
+      s += inc("Ethernet.h") + inc("Spi.h") + inc("uego.h") + "#include \"lwip\\netif.h\"\n#define HW_ZEPH\n" +
+           inc("Misfire.h");
+    else
+      s += inc("ScEngineSpeed.h");
+    s += inc("SerialPorts.h") + inc("HwApi.h") + inc("DrvrAnalogIn.h") + inc("DrvrAnalogOut.h") +
+         inc("DrvrDiscretes.h");
+    if (!sim)
+      s += inc("eTpuZEPH.h") + "#include <string.h>\n";
+    else
+      s += inc("Mod.h");
+  }
+  s += "#include \"serv.h\"\n\n" + inc("SPCODE.h") + inc("rtwTypes.h") + inc("RunOptiPID_types.h");
+  if (!zeph) s += inc("VLSPL.H") + inc("s_serv.h") + inc("mod.h");
+  return s + inc("tmp_hdr.h") + kPrologueEnd;
+}
+
+}  // namespace
+
+TEST(OutputFiles, CreatedInOrder) {
+  workdir w;
+  w.write("app.CDR", app(false));
+  auto r = w.run({"app", "AUTORUN", "RMS_DATE=2024-05-06 07.08.09"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::vector<std::string> want = {"tmp_hdr.h",   "i_function.h", "tmp_ram.c",    "tmp_ee.c",
+                                   "working",     "tmp_rt.c",     "tmp_rt_v.c",   "tmp_rtx.c",
+                                   "tmp_init.c",  "tmp_blk.c",    "tmp_vlsp.c",   "tmp_serv.c",
+                                   "cf",          "ld",           "info",         "infoPP.txt",
+                                   "SidText.txt", "app.SYM",      "HMI_PT.xls",   "tmp_HMI_database.txt",
+                                   "tmp_nv_param", "tmp_ser1.c",  "app.dmp"};
+  EXPECT_EQ(creating_lines(r.out), want) << r.out;
+  // Printed before its open, and without the extension.
+  EXPECT_TRUE(std::filesystem::exists(w / "tmp_nv_param.c"));
+  EXPECT_EQ(w.read("i_function.h"), "");
+  EXPECT_EQ(w.read("tmp_HMI_database.txt"), "");
+  EXPECT_EQ(w.lines("app.SYM").at(0), "app.SYM:  Symbol Table Information File. TabRok Version# 1.01");
+  EXPECT_EQ(w.lines("infoPP.txt").at(0), "   Config Address,      number of values,      size,       BlockName");
+}
+
+TEST(OutputFiles, ProloguesOnAndOffZephAndInSimulation) {
+  const char* sources[] = {"tmp_ram.c", "tmp_serv.c", "tmp_vlsp.c", "tmp_blk.c",  "tmp_init.c",    "tmp_rt.c",
+                           "tmp_rt_v.c", "tmp_rtx.c", "tmp_ee.c",   "tmp_ser1.c", "tmp_nv_param.c"};
+  for (bool zeph : {false, true}) {
+    for (bool sim : {false, true}) {
+      SCOPED_TRACE(std::string(zeph ? "ZEPH" : "no ZEPH") + (sim ? ", SIMULATE" : ""));
+      workdir w;
+      w.write("app.CDR", app(zeph));
+      std::vector<std::string> args = {"app", "AUTORUN"};
+      if (sim) args.push_back("SIMULATE");
+      auto r = w.run(args);
+      ASSERT_TRUE(contains(r.out, "QEL Coder  program is completed.\n")) << r.out;
+      auto when = translation(r.out);
+      std::string hdr = w.read("tmp_hdr.h");
+      EXPECT_TRUE(contains(hdr, header_prologue(zeph, sim, when))) << hdr;
+      for (const char* name : sources) {
+        std::string text = w.read(name);
+        std::string want = source_prologue(name, zeph, sim, when);
+        EXPECT_TRUE(contains(text, want)) << name << "\n--- want ---\n" << want << "\n--- got ---\n" << text;
+      }
+      // tmp_ram.c: its prologue first, the reader's scratch text, then the revision lines.
+      std::string ram = w.read("tmp_ram.c");
+      EXPECT_EQ(ram.find(source_prologue("tmp_ram.c", zeph, sim, when)), 0u);
+      EXPECT_LT(ram.find("char* const qel_definitions[]"), ram.find("const REAL sys_rev = "));
+      EXPECT_TRUE(contains(ram, "const char sys_rev_name[] = \"Version 1.01-0\";\n"));
+      EXPECT_TRUE(w.scratch_files().empty());
+    }
+  }
+}
+
+// A run ends early wherever the process runs out of file handles; whatever
+// the point, no scratch file or glue piece is left, and the shared-memory
+// piece is the one failure that ends with code 1.
+TEST(OutputFiles, NoScratchFileOutlivesARun) {
+  workdir w;
+  w.write("app.CDR", app(false));
+  auto run_with_limit = [&](int limit) {
+    std::string cmd = "cd " + e2e::quote(w.path().string()) + " && ulimit -n " + std::to_string(limit) +
+                      " && env TMP=" + e2e::quote((w / "tmp").string()) + " " + e2e::quote(CODER_EXE) +
+                      " app AUTORUN < /dev/null > .stdout 2>&1";
+    int status = std::system(cmd.c_str());
+    return std::make_pair((status >> 8) & 0xff, w.read(".stdout"));
+  };
+  std::set<int> codes;
+  bool shm_failure_seen = false;
+  for (int limit = 12; limit <= 90; ++limit) {
+    ASSERT_TRUE(w.scratch_files().empty()) << limit;
+    auto [code, out] = run_with_limit(limit);
+    codes.insert(code);
+    EXPECT_TRUE(w.scratch_files().empty()) << "limit " << limit << "\n" << out;
+    if (code == 1) {
+      EXPECT_TRUE(contains(out, "Error In Open TmpFile\n\n\nERROR:  Coder Error Exit Number = 1\n\n")) << out;
+      shm_failure_seen = true;
+    } else if (code != 0) {
+      EXPECT_EQ(code, 2) << "limit " << limit << "\n" << out;
+    }
+  }
+  EXPECT_TRUE(shm_failure_seen);
+  EXPECT_TRUE(codes.count(0));
+  EXPECT_TRUE(codes.count(2));
+}
+
+TEST(OutputFiles, MissingScratchFolderEndsTheRun) {
+  workdir w;
+  w.write("app.CDR", app(false));
+  auto r = w.run({"app", "AUTORUN"}, "", "TMP=" + e2e::quote((w / "no-such-folder").string()));
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(contains(r.out, "Error in Opening Output Files... Aborting\n\n")) << r.out;
+}
