@@ -1,0 +1,110 @@
+// Small helpers for the generator tests of the naming, routing, packing and
+// time-value blocks: block texts in application-file form, storage for
+// outputs, links to feeding outputs, and console and stdin capture.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "core/gen_kit.h"
+#include "core/templates.h"
+#include "gen_fixture.h"
+
+namespace vbt {
+
+// One block as the application file holds it; the field count comes from
+// the type's template.
+inline std::string block(const std::string& type, const std::string& name, std::initializer_list<std::string> lines) {
+  std::ostringstream s;
+  s << type << "\n" << name << "\n"
+    << template_record_count(find_template(template_table, type)) << " field count\n";
+  for (const auto& l : lines) s << l << "\n";
+  return s.str();
+}
+
+// A repeat group: the instance count, each instance's lines, a separator
+// line between instances, END_REPEAT.
+inline std::string group(const std::vector<std::vector<std::string>>& inst) {
+  std::string s = std::to_string(inst.size());
+  for (size_t i = 0; i < inst.size(); ++i) {
+    if (i) s += "\n" + std::to_string(i + 1);
+    for (const auto& l : inst[i]) s += "\n" + l;
+  }
+  return s + "\nEND_REPEAT";
+}
+
+// Gives every output record of the block (repeat groups included) that has
+// no storage yet a slot of the array of its value type, from index 500 on.
+inline void give_storage(ust_block* b) {
+  int next = 500;
+  auto one = [&](ust_fld& f) {
+    if (!f.tpl || f.tpl->dir.find('>') == std::string::npos || !f.value.empty()) return;
+    const char* arr = "mr_r";
+    switch (f.tpl->type_letter()) {
+      case 'I':
+      case 'U': arr = "mr_i"; break;
+      case 'B': arr = "mr_b"; break;
+      case 'T': arr = "mr_t"; break;
+      case 'C': arr = "mr_c"; break;
+      default: break;
+    }
+    f.value = std::string(arr) + "[" + std::to_string(next++) + "]";
+  };
+  for (auto& f : b->flds) {
+    one(f);
+    for (auto& s : f.sub) one(s);
+  }
+}
+
+// Feeding outputs for linked inputs; they live as long as the object.
+class feeds {
+ public:
+  void link(ust_fld& input, const std::string& storage) {
+    gen_fixture::link(input, outs_.emplace_back(), storage);
+  }
+
+ private:
+  std::deque<ust_fld> outs_;
+};
+
+// Runs the dispatcher on a block, as the code-generation frame will.
+inline void gen(ust_block* b) { ASSERT_TRUE(function_block_codegen(b->type(), b, 0)) << b->type(); }
+
+// The lines of a text.
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> r;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) r.push_back(l);
+  return r;
+}
+
+inline int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Runs f with standard input read from text.
+template <typename F>
+void with_stdin(const std::string& text, F f) {
+  e2e::workdir dir;
+  dir.write("stdin.txt", text);
+  ASSERT_NE(std::freopen((dir / "stdin.txt").c_str(), "r", stdin), nullptr);
+  f();
+}
+
+// The console text that f prints.
+template <typename F>
+std::string console_of(F f) {
+  testing::internal::CaptureStdout();
+  f();
+  return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace vbt
