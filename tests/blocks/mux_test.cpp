@@ -240,3 +240,57 @@ TEST(MuxBlocks, SignalSelectBuses) {
     EXPECT_EQ(g.compile_check(), "") << type;
   }
 }
+
+TEST(MuxBlocks, GeneratedCodeAtRunTime) {
+  gen_fixture g;
+  g.read(block("A_MUX_N_1", "N1", {rg10, "TRUE", "", group({{""}, {""}, {""}})}) +
+         block("T_MUX_N_1", "N2", {rg10, "TRUE", "", group({{""}, {""}})}) +
+         block("A_MUX_S_N", "S1", {rg10, "TRUE", group({{"2", ""}, {"2", ""}}), group({{"7.0"}, {"8.0"}, {"9.0"}})}) +
+         block("A_MUX_HSS", "H1", {rg10, "TRUE", "-1.0", group({{"", ""}, {"", ""}, {"", ""}})}) +
+         block("HSS_BUS", "B1", {rg10, "TRUE", "0.0", "", group({{""}, {""}, {""}})}));
+  vbt::feeds f;
+  ust_block* n1 = g.block("N1");
+  fld(n1, 1).value = "mr_r[1]";
+  f.link(fld(n1, 3), "mr_i[1]");
+  link_all(f, fld(n1, 4), 1, 0, "mr_r", 10);
+  ust_block* n2 = g.block("N2");
+  fld(n2, 1).value = "mr_t[1]";
+  f.link(fld(n2, 3), "mr_i[2]");
+  link_all(f, fld(n2, 4), 1, 0, "mr_t", 10);
+  ust_block* s1 = g.block("S1");
+  f.link(fld(s1, 2).sub[1], "mr_r[20]");
+  f.link(fld(s1, 2).sub[3], "mr_r[21]");
+  for (int k = 0; k < 3; ++k) fld(s1, 3).sub[static_cast<size_t>(2 * k + 1)].value = "mr_r[" + std::to_string(25 + k) + "]";
+  ust_block* h1 = g.block("H1");
+  fld(h1, 1).value = "mr_r[30]";
+  fld(h1, 3).value = "mr_i[30]";
+  link_all(f, fld(h1, 5), 2, 0, "mr_r", 31);
+  link_all(f, fld(h1, 5), 2, 1, "mr_b", 31);
+  ust_block* b1 = g.block("B1");
+  fld(b1, 1).value = "mr_r[40]";
+  fld(b1, 3).value = "mr_b[40]";
+  fld(b1, 4).value = "mr_b[41]";
+  f.link(fld(b1, 6), "mr_r[49]");
+  for (int i = 0; i < 3; ++i) fld(b1, 7).sub[static_cast<size_t>(2 * i)].value = "mr_b[" + std::to_string(42 + i) + "]";
+  link_all(f, fld(b1, 7), 2, 1, "mr_r", 41);
+  for (const char* n : {"N1", "N2", "S1", "H1", "B1"}) gen(g.block(n));
+  EXPECT_EQ(vbt::run_generated(g, R"(
+ int sel[] = {1, 0, 4, 3}; int i;
+ mr_r[10] = 1; mr_r[11] = 2; mr_r[12] = 3; mr_r[1] = -5;
+ mr_t[10].sec = 1; mr_t[11].sec = 2;
+ for (i = 0; i < 4; ++i) { mr_i[1] = sel[i]; mr_i[2] = sel[i] == 4 ? 7 : sel[i]; cycle(); printf("%g/%ld ", mr_r[1], mr_t[1].sec); }
+ mr_r[20] = 5; mr_r[21] = 6;
+ mr_r[31] = 1; mr_r[32] = 2; mr_r[33] = 3; mr_b[31] = 1; mr_b[32] = 0; mr_b[33] = 1;
+ mr_r[41] = 5; mr_r[42] = 9; mr_r[43] = 9; mr_r[49] = 100;
+ cycle();
+ printf("\n%g %g %g | %g %d | %g %d%d %d%d%d", mr_r[25], mr_r[26], mr_r[27], mr_r[30], mr_i[30], mr_r[40], mr_b[40], mr_b[41],
+        mr_b[42], mr_b[43], mr_b[44]);
+ mr_b[31] = mr_b[33] = 0; mr_r[49] = 8;
+ cycle();
+ printf("\n%g %d | %g %d%d %d%d%d\n", mr_r[30], mr_i[30], mr_r[40], mr_b[40], mr_b[41], mr_b[42], mr_b[43], mr_b[44]);)"),
+            // SEL 1 picks IN_1; 0 and 4 leave the real output as it was
+            // while the time output clamps to the first and the last input.
+            "1/1 1/1 1/2 3/2 \n"
+            "7 6 9 | 3 3 | 9 00 010\n"
+            "-1 0 | 8 01 010\n");
+}

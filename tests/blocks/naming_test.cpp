@@ -441,3 +441,32 @@ TEST(NamingBlocks, IntegerToNanAsksItsPasswordOncePerRun) {
   EXPECT_EQ(g.compile_check(), "");
   reset_i_to_nan_prompt();
 }
+
+TEST(NamingBlocks, GeneratedCodeAtRunTime) {
+  gen_fixture g;
+  g.read(block("IP_ADDRESS", "P1", {rg10, ""}) + block("A_COMPARE", "C1", {rg10, "", "2.0", "0.5"}) +
+         block("A_COMPARE", "C2", {rg10, "", "2.0", "-0.5"}));
+  vbt::feeds f;
+  ust_block* ip = g.block("P1");
+  fld(ip, 1).value = "mr_c[1]";
+  for (int i = 2; i <= 5; ++i) fld(ip, i).value = "mr_i[" + std::to_string(i) + "]";
+  f.link(fld(ip, 6), "mr_i[9]");
+  for (const char* n : {"C1", "C2"}) {
+    ust_block* c = g.block(n);
+    int k = n[1] == '1' ? 10 : 20;
+    fld(c, 1).value = "mr_b[" + std::to_string(k) + "]";
+    fld(c, 2).value = "mr_b[" + std::to_string(k + 1) + "]";
+    f.link(fld(c, 3), "mr_r[1]");
+    gen(c);
+  }
+  gen(ip);
+  // Switch on at 2.5 (C1) and at 2.0 (C2), off below 2.0 (C1) and 1.5 (C2);
+  // in between the output holds.
+  EXPECT_EQ(vbt::run_generated(g, R"(
+ static char s[32]; static const float in[] = {2.2f, 2.5f, 2.2f, 1.9f, 1.7f, 1.4f, 2.0f};
+ int i;
+ mr_c[1] = s; mr_i[9] = 0x01020304;
+ for (i = 0; i < 7; ++i) { mr_r[1] = in[i]; cycle(); printf("%d%d ", mr_b[10], mr_b[20]); }
+ printf("%d\n%s %d %d %d %d\n", mr_b[21], s, mr_i[2], mr_i[3], mr_i[4], mr_i[5]);)"),
+            "01 11 11 01 01 00 01 1\n1.2.3.4 1 2 3 4\n");
+}
