@@ -176,6 +176,11 @@ class app {
     std::filesystem::current_path(old_cwd_);
   }
 
+  // Empties the glue pieces (g.clear() empties the harness's files).
+  void clear_pieces() {
+    for (auto& [f, name] : pieces()) f->open(f->path(), "w+");
+  }
+
   // Copies tests/fixtures/<name>/* into the working folder.
   void add_fixture(const std::string& name) { dir_.add_fixture(name); }
   void write(const std::string& name, const std::string& text) { dir_.write(name, text); }
