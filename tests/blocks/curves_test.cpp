@@ -283,6 +283,18 @@ TEST(CalCurve2, DotsInNamesBecomeUnderscores) {
   EXPECT_EQ(a.compile_check(), "");
 }
 
+TEST(CalCurve2, ValuesOnTheHeaderLineAreNotRead) {
+  curve_app a;
+  a.write("h.m", "XT = [1, 2]\n3 4]\nZT = [9 9\n5 6]\n");
+  a.read(cal2("C1", "h.m", "XT", "ZT", "2"));
+  ust_block* b = a.block("C1");
+  a.f.link(rec(b, "X_IN"), "mr_r[5]");
+  EXPECT_EQ(tbt::run([&] { tbt::gen(b); }).code, -1);
+  EXPECT_EQ(a.text("tmp_rt_v.c"),
+            "float h_mXT_CXtab[] =\n   {\n   RC_3_0,\n   RC_4_0,\n   };\n"
+            "float h_mZT_CZtab[] =\n   {\n   RC_5_0,\n   RC_6_0,\n   };\n");
+}
+
 TEST(CalCurve3, TablesChecksAndCode) {
   curve_app a;
   a.read(cal3("SHEET1.C3", "Curves.m", "ZT3", "4", "3"));
