@@ -17,6 +17,7 @@ struct analog_app {
   ust_block* b = nullptr;
   analog_app(const std::string& type, const pbt::values& v) {
     g.read(block(type, "B1", v));
+    g.clear();  // only what the generator writes
     b = g.block("B1");
     pbt::store(b);
   }

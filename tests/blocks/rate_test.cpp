@@ -17,6 +17,7 @@ struct rate_app {
   ust_block* b = nullptr;
   rate_app(const std::string& type, const pbt::values& v, const std::map<std::string, int>& counts = {}) {
     g.read(block(type, "B1", v, counts));
+    g.clear();  // only what the generator writes
     b = g.block("B1");
     pbt::store(b);
   }

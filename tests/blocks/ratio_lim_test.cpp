@@ -22,6 +22,7 @@ struct ratio_app {
                   {"HPMIN_LIFT", "10.0"}, {"LPMAX_LIFT", "80.0"}, {"LPMIN_LIFT", "20.0"}, {"MAX_S", "70.0"},
                   {"MAX_P", "60.0"}, {"K1", "1.5"}, {"K2", "2.5"}, {"K3", "3.5"}, {"K4", "4.5"}, {"K5", "5.5"},
                   {"K6", "6.5"}, {"HP_POS", "1.0"}, {"LP_POS", "1.0"}}));
+    g.clear();  // only what the generator writes
     b = g.block("R1");
     pbt::store(b);
     f.link(rec(b, "S_IN"), "mr_r[1]");

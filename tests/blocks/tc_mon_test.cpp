@@ -15,6 +15,7 @@ struct app {
   ust_block* b = nullptr;
   app(const std::string& type, const pbt::values& v, const std::map<std::string, int>& counts = {}) {
     g.read(block(type, "T1", v, counts));
+    g.clear();  // only what the generator writes
     b = g.block("T1");
     pbt::store(b);
   }
