@@ -1,5 +1,7 @@
 #include "service/service.h"
 
+#include "control/control_blocks.h"
+
 int quick_serv_flag = 0;
 int quick_conf_flag = 0;
 
@@ -11,6 +13,6 @@ void gen_service_port_support(ust_block*) {}
 void check_service_ports(ust_block*) {}
 void declare_service_globals() {}
 bool collect_service_block(const std::string&, ust_block*) { return false; }
-void blk_serv(int) {}
+void blk_serv(int) { for_each_block_of_type(block_tree, "SECURE", gen_secure, nullptr); }
 void init_service() {}
 void write_service_tables() {}
