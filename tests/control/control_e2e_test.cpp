@@ -1,0 +1,71 @@
+// Whole runs of the coder on applications with control-family blocks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dynamics_fixture.h"
+
+namespace {
+
+// The example application up to and including its system-information
+// block, followed by the blocks given.
+std::string application(e2e::workdir& w, const std::string& blocks) {
+  w.add_fixture("add_lag");
+  const std::string base = w.read("add_lag.CDR");
+  const size_t end = base.find("ADD\nSHEET1.ADD_1\n");
+  EXPECT_NE(end, std::string::npos);
+  return base.substr(0, end) + blocks;
+}
+
+std::string lags(int n) {
+  std::string s;
+  for (int k = 1; k <= n; ++k)
+    s += dynfx::block("LAG", "SHEET1.LAG_" + std::to_string(k), 8, {"\"20\"", "TRUE", "0.5", "1.0"});
+  return s;
+}
+
+}  // namespace
+
+TEST(ControlE2e, MoreThanAHundredStartUpCallsContinueInitBlks) {
+  struct {
+    int blocks;
+    int continuations;
+  } cases[] = {{100, 0}, {101, 1}};
+  for (const auto& c : cases) {
+    e2e::workdir w;
+    w.write("add_lag.CDR", application(w, lags(c.blocks)));
+    auto r = w.run({"add_lag", "AUTORUN"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string init = w.read("tmp_init.c");
+    EXPECT_EQ(dynfx::count_of(init, "   tune_lag("), c.blocks);
+    // The start-up function and its numbered continuations.
+    EXPECT_EQ(dynfx::count_of(init, "void init_blks"), 1 + c.continuations) << c.blocks;
+  }
+}
+
+TEST(ControlE2e, RefusedBlockTypesEndTheRun) {
+  struct {
+    std::string block;
+    const char* message;
+  } cases[] = {
+      {dynfx::block("ETHNETSTAT", "SHEET1.ETH_1", 12, {"\"160\"", "TRUE", "", ""}),
+       "\n\n\n\nERROR:  The ETHNETSTAT block -- SHEET1.ETH_1-- \n"
+       "        must be connected to one of the CPU's \"ESTATPx\" inputs.\n"
+       "        Connect the ETHNETSTAT to the CPU in the QEL and re-run the Coder.\n"},
+      {dynfx::block("SECURE", "SHEET1.SEC_1", 13,
+                    {"\"key.c\"", "\"seed.c\"", "\"key\"", "\"seed\"", "1", "0.0", "END_REPEAT", "1", "0",
+                     "END_REPEAT", "1", "FALSE", "END_REPEAT", "1", "\"\"", "END_REPEAT", "", ""}),
+       "\n\n\n\nError:  SECURE block -SHEET1.SEC_1- not supported in this platform.\n\n\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"", "SIMULATE"}) {
+      e2e::workdir w;
+      w.write("add_lag.CDR", application(w, c.block + lags(1)));
+      std::vector<std::string> args = {"add_lag", "AUTORUN"};
+      if (*mode) args.push_back(mode);
+      auto r = w.run(args);
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+  }
+}
