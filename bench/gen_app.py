@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a synthetic application of N blocks: gen_app.py N [basename] [--types T1,T2,...]
 
-Blocks are spread over every timed rate group; real inputs are linked into
+Blocks are spread over every timed rate group (BLK_CNT grows with N so that
+the task functions fit the block files); real inputs are linked into
 chains and fan-outs (also across groups), some settings are '*' tunables,
 repeat groups get two to five instances, and a SYS_INFO block heads it.
 Value lines come from the coder's own template table, so every block reads.
@@ -110,7 +111,7 @@ class App:
         out = ["%% QEL 3.11%% 09/22/16 17:01:18", "SID File = From QEL, same namespace", "END_HDR_INFO",
                "SYS_INFO", "_MASTER._SYS_INFO", "48 field count; Block ID = 1",
                '"BENCH"', "FALSE", "", "FALSE", "FALSE", "FALSE", "FALSE",
-               "1", "2", "3", "4", "5", "6", "0", "0", "50", "0.0"]
+               "1", "2", "3", "4", "5", "6", "0", "0", str(max(50, self.n // 800)), "0.0"]
         for i in range(self.n):
             t = self.types[i % len(self.types)]
             rate = RATES[(i * 7 // max(1, self.n // 50)) % len(RATES)]

@@ -16,7 +16,7 @@ for n in ${BENCH_SIZES:-2000 20000 50000}; do
   mkdir -p "$d"
   (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app)
   (cd "$d" && TMP="$work/tmp" /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || true
-  read -r secs kib < "$d/time.txt"
+  read -r secs kib < <(tail -n 1 "$d/time.txt")
   bytes=$(cat "$d"/tmp_*.c "$d"/tmp_*.h 2>/dev/null | wc -c)
   start=$(date +%s.%N)
   for f in "$d"/tmp_*.c; do

@@ -93,6 +93,21 @@ class workdir {
     return r;
   }
 
+  // Compiles every generated C file of the folder with the stand-in runtime;
+  // returns the compiler's messages, "" when all compile.
+  std::string compile_generated() const {
+    std::string msgs;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      std::string n = e.path().filename().string();
+      if (n.rfind("tmp_", 0) != 0 || e.path().extension() != ".c") continue;
+      std::string cmd = "cd " + quote(dir_.string()) +
+                        " && cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration -I " +
+                        quote(RUNTIME_INCLUDE) + " " + quote(n) + " > .cc.out 2>&1";
+      if (std::system(cmd.c_str()) != 0) msgs += n + ":\n" + read_file(dir_ / ".cc.out");
+    }
+    return msgs;
+  }
+
   // Files left in the scratch folder.
   std::vector<std::string> scratch_files() const {
     std::vector<std::string> names;

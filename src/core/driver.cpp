@@ -6,16 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "core/codegen.h"
 #include "core/coder.h"
+#include "core/declarations.h"
 #include "core/files.h"
 #include "core/glue.h"
 #include "core/host.h"
 #include "core/model.h"
 #include "core/passes.h"
 #include "core/platform.h"
+#include "core/rategroups.h"
 #include "core/rc.h"
 #include "core/sysinfo.h"
 #include "core/reader.h"
+#include "core/storage.h"
 #include "core/templates.h"
 #include "core/userblock.h"
 #include "core/util.h"
@@ -287,9 +291,11 @@ void reset_run() {
   rc_reset();
   reset_reader_state();
   reset_platform_flags();
+  reset_rate_groups(), reset_storage(), reset_declarations();
   reset_sys_info();
   reset_glue();
   reset_debug_table_access();
+  reset_codegen();
 }
 
 int coder_main(int argc, char** argv) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <unordered_map>
 
 #include "core/coder.h"
@@ -21,6 +23,8 @@ struct model_state {
   std::deque<ust_block> store;
   std::unordered_map<std::string, ust_block*> by_name;     // every block by its full name
   std::unordered_map<std::string, ust_block*> find_cache;  // find_block results of the current tree
+  // Every level of the tree by its owner (null: the top level).
+  std::unordered_map<const ust_block*, std::map<std::string_view, ust_block*>> levels;
   ust_block* remembered = nullptr;
   int cname_counter = 1;
 };
@@ -46,6 +50,7 @@ void reset_model() {
   s.store.clear();
   s.by_name.clear();
   s.find_cache.clear();
+  s.levels.clear();
   s.remembered = nullptr;
   s.cname_counter = 1;
   block_tree = nullptr;
@@ -62,6 +67,26 @@ ust_block* GET_UST_BLOCK(std::string_view name) {
   return &b;
 }
 
+namespace {
+
+// The blocks of one level of the tree by name, so that a level read as a
+// sorted chain is searched in logarithmic time.
+using level_map = std::map<std::string_view, ust_block*>;
+
+// The smallest block of the level whose name followed by a point begins
+// key (the first parent a walk along the sorted chain would meet), not
+// below `from` when given.
+ust_block* first_parent_in_level(const level_map& level, std::string_view key, size_t skip,
+                                 const std::string* from) {
+  for (size_t dot = key.find('.', skip); dot != std::string_view::npos; dot = key.find('.', dot + 1)) {
+    auto it = level.find(key.substr(0, dot));
+    if (it != level.end() && (!from || it->second->name >= *from)) return it->second;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 ust_block* insert_ust_block(std::string_view name) {
   auto& s = ms();
   std::string key(name);
@@ -71,57 +96,93 @@ ust_block* insert_ust_block(std::string_view name) {
   s.by_name.emplace(key, nb);
   if (!block_tree) {
     block_tree = nb;
+    s.levels[nullptr].emplace(nb->name, nb);
     s.remembered = nb;
     return nb;
   }
-  ust_block* cur;
-  if (s.remembered && s.remembered != block_tree && s.remembered->name <= key) {
-    cur = s.remembered;
-  } else {
-    cur = block_tree;
+  // The search starts at the block remembered from the last insertion when
+  // it is not the root and does not sort after the new name.
+  const std::string* from = nullptr;
+  if (s.remembered && s.remembered != block_tree && s.remembered->name <= key)
+    from = &s.remembered->name;
+  else
     s.remembered = nullptr;
-  }
-  ust_block** head = &block_tree;  // link that holds the first block of the level
-  ust_block* prev = nullptr;       // block visited before on the same level
-  ust_block* top = nullptr;        // top-level block the search first descended from
+
+  ust_block* parent = nullptr;     // owner of the level searched; null: the top level
+  ust_block** head = &block_tree;  // the link that holds the level's first block
+  ust_block* top = nullptr;        // the top-level block the search first descended from
   while (true) {
-    if (begins_with_parent(key, cur->name)) {
-      if (!top) top = cur;
+    if (!parent && block_tree->left) {
+      // The top level has been balanced into a tree: walk it.
+      ust_block* cur = from ? s.remembered : block_tree;
+      ust_block* prev = nullptr;
+      while (true) {
+        if (begins_with_parent(key, cur->name)) break;
+        if (key < cur->name) {
+          if (cur->left) {
+            prev = nullptr;
+            cur = cur->left;
+            continue;
+          }
+          if (prev && prev->right == cur) {
+            prev->right = nb;
+            nb->right = cur;
+          } else {
+            cur->left = nb;
+          }
+          s.levels[nullptr].emplace(nb->name, nb);
+          s.remembered = nb;
+          return nb;
+        }
+        if (!cur->right) {
+          cur->right = nb;
+          s.levels[nullptr].emplace(nb->name, nb);
+          s.remembered = nb;
+          return nb;
+        }
+        prev = cur;
+        cur = cur->right;
+      }
+      top = cur;
+      from = nullptr;
       if (!cur->child) {
         cur->child = nb;
+        s.levels[cur].emplace(nb->name, nb);
         break;
       }
+      parent = cur;
       head = &cur->child;
-      prev = nullptr;
-      cur = cur->child;
       continue;
     }
-    if (key < cur->name) {
-      if (cur->left) {
-        prev = nullptr;
-        cur = cur->left;
-        continue;
+    level_map& level = s.levels[parent];
+    size_t skip = parent ? parent->name.size() + 1 : 0;
+    if (ust_block* p = first_parent_in_level(level, key, skip, from)) {
+      if (!top) top = p;
+      from = nullptr;
+      if (!p->child) {
+        p->child = nb;
+        s.levels[p].emplace(nb->name, nb);
+        break;
       }
-      if (prev && prev->right == cur) {
-        prev->right = nb;
-        nb->right = cur;
-      } else if (cur == *head) {
-        nb->right = cur;
-        *head = nb;
-      } else {
-        cur->left = nb;
-      }
-      break;
-    }
-    if (cur->right) {
-      prev = cur;
-      cur = cur->right;
+      parent = p;
+      head = &p->child;
       continue;
     }
-    cur->right = nb;
+    // Into the sorted chain between the blocks around the new name.
+    auto it = level.lower_bound(key);
+    ust_block* succ = it != level.end() ? it->second : nullptr;
+    ust_block* pred = it != level.begin() ? std::prev(it)->second : nullptr;
+    if (pred) {
+      pred->right = nb;
+      nb->right = succ;
+    } else {
+      nb->right = *head;
+      *head = nb;
+    }
+    level.emplace(nb->name, nb);
     break;
   }
-  s.remembered = top ? top : cur;
+  s.remembered = top ? top : nb;
   return nb;
 }
 
@@ -142,8 +203,27 @@ void make_block_cnames(ust_block* b) {
 
 const std::string& block_cname(const ust_block* b) { return b->cname; }
 
-int balance_block_tree(ust_block** root) {
-  ms().find_cache.clear();
+namespace {
+
+// The shape balance_block_tree gives a chain of sorted blocks: the block at
+// position n/2 on top, the blocks after it balanced on its right, those
+// before it on its left; two blocks or fewer stay a chain.
+ust_block* build_balanced(const std::vector<ust_block*>& v, size_t lo, size_t hi) {
+  size_t n = hi - lo;
+  if (n == 0) return nullptr;
+  if (n <= 2) {
+    v[lo]->right = n == 2 ? v[lo + 1] : nullptr;
+    if (n == 2) v[lo + 1]->right = nullptr;
+    return v[lo];
+  }
+  size_t mid = lo + n / 2;
+  v[mid]->right = build_balanced(v, mid + 1, hi);
+  v[mid]->left = build_balanced(v, lo, mid);
+  return v[mid];
+}
+
+// The same, step by step on a chain whose blocks may already have left links.
+int balance_chain(ust_block** root) {
   int count = 0;
   for (ust_block* b = *root; b; b = b->right) ++count;
   if (count <= 2) return 0;
@@ -154,11 +234,25 @@ int balance_block_tree(ust_block** root) {
     mid = mid->right;
   }
   if (mid->left) return 0;
-  balance_block_tree(&mid->right);
+  balance_chain(&mid->right);
   if (before) before->right = nullptr;
-  balance_block_tree(root);
+  balance_chain(root);
   mid->left = *root;
   *root = mid;
+  return 1;
+}
+
+}  // namespace
+
+int balance_block_tree(ust_block** root) {
+  ms().find_cache.clear();
+  std::vector<ust_block*> chain;
+  for (ust_block* b = *root; b; b = b->right) {
+    if (b->left) return balance_chain(root);
+    chain.push_back(b);
+  }
+  if (chain.size() <= 2) return 0;
+  *root = build_balanced(chain, 0, chain.size());
   return 1;
 }
 
@@ -183,7 +277,18 @@ ust_block* find_block(ust_block* root, std::string_view name) {
     }
   }
   ust_block* result = nullptr;
-  for (ust_block* b = root; b;) {
+  // Entering a level that is a sorted chain, go straight to the first block
+  // the walk would stop at: a parent of the key, or the first name not below it.
+  auto jump = [&](ust_block* owner, ust_block* first) -> ust_block* {
+    if (!first || first->left) return first;
+    auto lv = s.levels.find(owner);
+    if (lv == s.levels.end()) return first;
+    size_t skip = owner ? owner->name.size() + 1 : 0;
+    if (ust_block* p = first_parent_in_level(lv->second, key, skip, nullptr)) return p;
+    auto it = lv->second.lower_bound(key);
+    return it == lv->second.end() ? nullptr : it->second;
+  };
+  for (ust_block* b = root == block_tree ? jump(nullptr, root) : root; b;) {
     if (b->name == key) {
       if (!pending) {
         result = b;
@@ -193,7 +298,7 @@ ust_block* find_block(ust_block* root, std::string_view name) {
       key = copy;
     }
     if (begins_with_parent(key, b->name))
-      b = b->child;
+      b = jump(b, b->child);
     else if (key < b->name)
       b = b->left;
     else
@@ -255,6 +360,55 @@ ust_fld* find_field(std::vector<ust_fld>& records, std::string_view name) {
   return find_field(records.data(), static_cast<int>(records.size()), name);
 }
 
+struct fld_name_index {
+  const ust_fld* data = nullptr;  // the record array the index was built over
+  size_t size = 0;
+  std::unordered_map<std::string, ust_fld*> by_name;  // upper-case name -> first record so named
+};
+
+namespace {
+std::string upper_key(std::string_view s) {
+  std::string k(s);
+  for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return k;
+}
+
+// Indexes records in find_field's search order: a repeat group's records in
+// place of the group record, the first record of a name winning.
+void index_records(std::vector<ust_fld>& records, fld_name_index& idx) {
+  struct frame {
+    std::vector<ust_fld>* recs;
+    size_t i;
+  };
+  std::vector<frame> stack{{&records, 0}};
+  while (!stack.empty()) {
+    frame& top = stack.back();
+    if (top.i >= top.recs->size()) {
+      stack.pop_back();
+      continue;
+    }
+    ust_fld& f = (*top.recs)[top.i++];
+    if (f.tpl && f.tpl->kind == 1)
+      stack.push_back({&f.sub, 0});
+    else
+      idx.by_name.emplace(upper_key(f.name), &f);
+  }
+}
+}  // namespace
+
+ust_fld* find_block_field(ust_block* b, std::string_view name) {
+  if (!b) return nullptr;
+  auto& idx = b->field_index;
+  if (!idx || idx->data != b->flds.data() || idx->size != b->flds.size()) {
+    idx = std::make_shared<fld_name_index>();
+    idx->data = b->flds.data();
+    idx->size = b->flds.size();
+    index_records(b->flds, *idx);
+  }
+  auto it = idx->by_name.find(upper_key(name));
+  return it == idx->by_name.end() ? nullptr : it->second;
+}
+
 void split_ref(std::string& text, std::string& field) {
   size_t p = text.rfind('.');
   if (p == std::string::npos) {
@@ -276,7 +430,7 @@ ust_fld* find_field_ref(std::string_view ref, ust_block** blk_out) {
   ust_block* b = find_block(block_tree, block_part);
   if (blk_out) *blk_out = b;
   if (!b) return nullptr;
-  return find_field(b->flds, field_part);
+  return find_block_field(b, field_part);
 }
 
 ust_fld* find_output_ref(std::string_view ref) {
@@ -284,7 +438,7 @@ ust_fld* find_output_ref(std::string_view ref) {
   if (ust_fld* f = find_field_ref(ref, &b)) return f;
   b = find_block(block_tree, ref);
   if (!b || !b->tpl) return nullptr;
-  return find_field(b->flds, b->tpl->name);
+  return find_block_field(b, b->tpl->name);
 }
 
 std::string value_field_part(const ust_fld* f) {

@@ -1,5 +1,6 @@
 // The application model: blocks, their fields and the block tree.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "core/templates.h"
 
 struct ust_block;
+struct fld_name_index;
 
 // The five value types.
 enum { VT_REAL = 0, VT_INT = 1, VT_BOOL = 2, VT_TIME = 3, VT_STRING = 4 };
@@ -69,6 +71,9 @@ struct ust_block {
   int kw[KW_COUNT] = {0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0};
   int refmask = 0;
   int exec_mark = 0;
+  // Lookup index of the field records by upper-case name, built on first use
+  // (find_block_field); rebuilt when the record array has changed.
+  std::shared_ptr<fld_name_index> field_index;
 
   int nflds() const { return static_cast<int>(flds.size()); }
   const std::string& type() const;
@@ -97,6 +102,9 @@ template <typename F>
 void walk_blocks(ust_block* root, F&& f);
 ust_fld* find_field(ust_fld* records, int count, std::string_view name);
 ust_fld* find_field(std::vector<ust_fld>& records, std::string_view name);
+// find_field over all of a block's records, through the block's name index:
+// the same record as the linear search, at a constant cost per lookup.
+ust_fld* find_block_field(ust_block* b, std::string_view name);
 void split_ref(std::string& text, std::string& field);
 ust_fld* find_field_ref(std::string_view ref, ust_block** blk_out);
 ust_fld* find_output_ref(std::string_view ref);

@@ -7,6 +7,7 @@
 struct rg_node {
   ust_block* blk;
   rg_node* next;
+  rg_node* prev;  // kept beside next so that a block can be moved in constant time
 };
 
 struct rate_group {
@@ -33,3 +34,9 @@ int rate_group_index_ms(int ms);
 void set_rg_bit(int& mask, int index);
 // Empties every list and clears the counters (a fresh run).
 void reset_rate_groups();
+
+// Moves source just ahead of reader in their group's list.
+void reorder_blocks(ust_block* source, ust_block* reader);
+// The list of all blocks by block ID, and its listing in info.
+void build_numeric_block_list();
+void write_numeric_block_list();

@@ -37,7 +37,6 @@ TEST(Driver, AddLagExampleRunsToCompletion) {
   EXPECT_TRUE(contains(r.out, "\n\nCoder Completed.\n\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "Application file is \"add_lag\" \n"));
   EXPECT_TRUE(contains(r.out, "End of UST file add_lag.CDR encountered.\n"));
-  EXPECT_TRUE(contains(r.out, "Error -- Unrecognized Block: SHEET1.ADD_1  Type: ADD\n"));
   EXPECT_TRUE(contains(r.out, "QEL Coder  program is completed.\n"));
   auto hdr = w.lines("tmp_hdr.h");
   EXPECT_TRUE(e2e::has_line(hdr, "#define RC_0_0          RC(       0.0, 0x00000000)"));

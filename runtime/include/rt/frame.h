@@ -1,1 +1,115 @@
-/* What the generated code of this family uses from the runtime. */
+/* What the coder's own frame, declarations and start-up glue use. */
+#ifndef RT_FRAME_H
+#define RT_FRAME_H
+
+#define __declspec(x)
+typedef int BOOL;
+typedef int PSW;
+typedef unsigned char uint8;
+typedef unsigned short uint16;
+typedef unsigned short Uint16;
+typedef unsigned int uint32;
+typedef int PROCESS;
+typedef int VLOS_PROCESS;
+typedef int VLOS_PROCESSID;
+typedef VLOS_PROCESS (*VLOS_PROCESS_FN)(void*);
+
+#define OK 0
+#define STATUS_OK 0
+#define UNUSED_RATE (-1)
+#define MAXRMT 8
+#define MAX_NV_ID_LEN 27
+#define EE_PRIMARY 0
+#define RA_SET_REDUNDANTCONTROLNAME 1
+#define prio_COMMUNICATIONS 5
+
+enum { _prio_RNone, _prio_RVLSPL, _prio_RLL, _prio_R160, _prio_R80, _prio_R40, _prio_R20, _prio_R10, _prio_R5,
+       _prio_R1 };
+
+struct _meminititem {
+  int type;
+  char* uv;
+  char* ee;
+  char* ram;
+};
+struct TCPaccept {
+  int port;
+  int mod;
+};
+struct init_modules {
+  int a, b, c, d;
+};
+struct act_corr;
+struct act_corr_pcmcia {
+  VLBOOLEAN* used;
+  char* name;
+  int *a, *b, *c, *d;
+  REAL *e, *f, *g, *h;
+  char* i;
+  char* j;
+  struct act_corr* k;
+  int l;
+  struct act_corr* m;
+};
+typedef struct {
+  int kind;
+  void* data;
+} QUStructData;
+struct mbuffer {
+  char data[256];
+};
+struct timer_rec {
+  struct time_event t;
+};
+struct counter_rec {
+  INTEGER c;
+};
+struct ArrayHMI {
+  int rd, wr;
+  REAL* val;
+  int n;
+};
+struct HmiData {
+  int rd, wr;
+  void* val;
+};
+struct SecurityInfo {
+  int level, value;
+};
+
+extern int num_chassis;
+extern int conf_enable, ServPort0Sel, debug_tunable_enable;
+extern int FieldBusUsed, HasEgdBlock;
+extern int firstTimeInit, firstTimeTTY;
+extern char ee_ControlID[];
+
+void suspend(int prio);
+int InitTaskTimes(int n, int* affinity);
+extern int _CPUAffinity[];
+void VLOS_SuspendProcess(VLOS_PROCESSID pid);
+VLOS_PROCESSID VLOS_GetCurrentProcessid(void);
+VLOS_PROCESSID VLOS_CreateProcess(VLOS_PROCESS_FN fn, int stack, int prio, const char* name, int arg);
+void VLOS_ResumeProcess(VLOS_PROCESSID pid);
+void VLOS_KillProcess(VLOS_PROCESSID pid);
+void VLOS_SleepMillisec(int ms);
+void _RGStartsFreerunThread(void);
+void zero_mem(char* p, unsigned long n);
+void init_REAL_mem(REAL* p, int n, REAL v);
+void ReadEEProm(char* dst, uint32 addr, int n, int which);
+void WriteEEProm(char* src, uint32 addr, int n, int which);
+void WriteNVString(char* dst, const char* src, int n);
+void SendAppEvent(int event, const char* text);
+void Xcp_Event(int ev, int arg);
+void j1939_update(void);
+extern int J1939CFG_TICK_PERIOD;
+extern int Customisused[26], COisused[26];
+void Custom(int port, int ms);
+void CanOpen(int port, int ms);
+enum { CANPORT_A, CANPORT_B, CANPORT_C, CANPORT_D, CANPORT_E, CANPORT_F, CANPORT_G, CANPORT_H, CANPORT_I,
+       CANPORT_J, CANPORT_K, CANPORT_L, CANPORT_M, CANPORT_N, CANPORT_O, CANPORT_P, CANPORT_Q, CANPORT_R,
+       CANPORT_S, CANPORT_T, CANPORT_U, CANPORT_V, CANPORT_W, CANPORT_X, CANPORT_Y, CANPORT_Z };
+void _load_conf_values(void);
+
+#include <string.h>
+
+#endif

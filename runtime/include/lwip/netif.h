@@ -1,2 +1,0 @@
-/* Part of the stand-in controller runtime. */
-#include "coder_runtime.h"
