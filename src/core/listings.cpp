@@ -1,48 +1,17 @@
 #include "core/listings.h"
 
-#include <cstring>
-
+#include "core/codegen.h"
 #include "core/coder.h"
+#include "core/declarations.h"
 #include "core/files.h"
 #include "core/passes.h"
 #include "core/rategroups.h"
+#include "core/storage.h"
 
 namespace {
 
 // Bytes of one value of each type, r i b t c.
 constexpr int value_bytes[5] = {4, 2, 1, 8, 40};
-constexpr char type_letters[] = "ribtc";
-
-// Reads "<prefix><letter>[<slot>]" exactly; false for any other text.
-bool parse_storage(const std::string& text, const char* prefix, int* type, int* slot) {
-  size_t n = std::strlen(prefix);
-  if (text.size() < n + 4 || text.compare(0, n, prefix) != 0 || text[n + 1] != '[' || text.back() != ']')
-    return false;
-  const char* letter = std::strchr(type_letters, text[n]);
-  if (!letter || !*letter) return false;
-  int v = 0;
-  for (size_t i = n + 2; i + 1 < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9' || v > 100000000) return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  *type = static_cast<int>(letter - type_letters);
-  *slot = v;
-  return true;
-}
-
-void note_slots(memory_figures& m, std::vector<ust_fld>& flds) {
-  for (ust_fld& f : flds) {
-    if (!f.sub.empty()) note_slots(m, f.sub);
-    int t = 0, slot = 0;
-    if (parse_storage(f.value, "mr_", &t, &slot)) {
-      if (slot + 1 > m.mr_count[t]) m.mr_count[t] = slot + 1;
-    } else if (parse_storage(f.value, "up_", &t, &slot)) {
-      if (slot + 1 > m.up_slots[t]) m.up_slots[t] = slot + 1;
-    } else if (parse_storage(f.value, "dn_", &t, &slot)) {
-      if (slot + 1 > m.dn_slots[t]) m.dn_slots[t] = slot + 1;
-    }
-  }
-}
 
 }  // namespace
 
@@ -95,13 +64,38 @@ void dump_blocks() {
   f.close();
 }
 
-// The slot counts are read back from the storage expressions that the
-// storage and declaration passes leave in the fields; the statistics, the
-// temporary pool and the coded-block count stay 0 until those passes keep them.
 memory_figures gather_memory_figures() {
   memory_figures m;
-  walk_blocks(block_tree, [&m](ust_block* b) { note_slots(m, b->flds); });
+  for (int t = 0; t < 5; ++t) {
+    m.mr_count[t] = mr_count[t];
+    m.up_slots[t] = up_slots[t];
+    m.dn_slots[t] = dn_slots[t];
+    for (int g = 0; g < 10; ++g) {
+      m.tmp_gets[t][g] = temp_pool[g][t].NumTmpGets;
+      m.tmp_puts[t][g] = temp_pool[g][t].NumTmpPuts;
+      m.tmp_max[t][g] = temp_pool[g][t].MaxValue;
+    }
+  }
   m.rg_threads = rg_thread_count;
+  m.coded_blocks = coded_block_count;
+  const storage_stats_t& s = storage_stats;
+  m.output_fields = s.output_fields;
+  m.real_output_fields = s.real_output_fields;
+  m.real_values = mr_count[VT_REAL];
+  m.int_output_fields = s.int_output_fields;
+  m.int_values = mr_count[VT_INT];
+  m.bool_output_fields = s.bool_output_fields;
+  m.bool_values = mr_count[VT_BOOL];
+  m.no_connection_fields = s.no_connection_fields;
+  m.no_connection_tunables = s.no_connection_tunables;
+  m.one_connection_fields = s.one_connection_fields;
+  m.multi_connection_fields = s.multi_connection_fields;
+  m.one_connection_special = s.one_connection_special;
+  m.two_connections = s.two_connections;
+  m.three_connections = s.three_connections;
+  m.four_connections = s.four_connections;
+  m.more_connections = s.more_connections;
+  m.updown_loads = s.updown_loads;
   return m;
 }
 

@@ -2,6 +2,12 @@
 // lands where it belongs, and every piece lives only as long as it should.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include "blocks/curves.h"
 #include "blocks/egd.h"
 #include "core/glue.h"
@@ -151,4 +157,51 @@ TEST(GluePieces, PerRatePiecesByGroup) {
   EXPECT_EQ(co_j_plus_iogather_piece(7), &f_Co_J_Plus_iogather_10);
   EXPECT_EQ(co_j_plus_rg_piece(9), nullptr);
   EXPECT_EQ(co_j_plus_iogather_piece(2), nullptr);
+}
+
+namespace {
+
+// Open descriptor numbers of the process.
+std::vector<int> open_descriptors() {
+  std::vector<int> fds;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) fds.push_back(std::stoi(e.path().filename()));
+  std::vector<int> open;
+  for (int fd : fds)
+    if (fcntl(fd, F_GETFD) != -1) open.push_back(fd);  // the listing's own descriptor is closed by now
+  return open;
+}
+
+}  // namespace
+
+// The shared-memory piece is the tenth of the second group; when it cannot be
+// created the run ends with code 1 instead of 2.
+TEST(GluePieces, SharedMemoryPieceFailureEndsWithOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer cannot report once every descriptor is taken";
+#endif
+  glue_run r(false, false);
+  testing::internal::CaptureStdout();  // holds a descriptor of its own
+  // A descriptor limit that leaves room for exactly the nine pieces before it.
+  std::vector<int> used = open_descriptors();
+  int limit = 0;
+  for (int free_below = 0;; ++limit) {
+    if (std::find(used.begin(), used.end(), limit) != used.end()) continue;
+    if (free_below == 9) break;
+    ++free_below;
+  }
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(limit);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  int code = gen_fixture::exit_code_of([] { open_glue_group2(); });
+  setrlimit(RLIMIT_NOFILE, &saved);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_EQ(out.rfind("Error In Open TmpFile\n\n\nERROR:  Coder Error Exit Number = 1\n\n", 0), 0u) << out;
+  EXPECT_TRUE(f_key.is_open());
+  EXPECT_FALSE(f_shm_members.is_open());
+  EXPECT_EQ(r.pieces(), 9u);
+  remove_all_tmpfiles();
+  EXPECT_EQ(r.pieces(), 0u);
 }
