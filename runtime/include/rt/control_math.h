@@ -4,8 +4,9 @@
 
 #include <math.h>
 
-/* TRUE once every rate group has run: the running average fills its window
-   with the reset value until then. */
+/* Turns TRUE once the slowest rate group has run twice (defined by the
+   generated frame); the running average keeps its window at the reset value
+   until then. */
 extern VLBOOLEAN AllRgExecutedwMMM;
 
 #endif
