@@ -22,8 +22,12 @@ int block_rg(ust_block* b) { return rate_group_index(fld(b, 0).value); }
 
 double block_dt(ust_block* b) { return rate_group_table[block_rg(b)].period * base_tick * 0.001; }
 
+// A run-time tunable enable changes while the controller runs: it is tested
+// like a linked one.
+static bool enable_varies(const ust_fld& en) { return en.src || (en.flags & 2); }
+
 bool enable_open(ust_block* b, const ust_fld& en) {
-  if (en.src) {
+  if (enable_varies(en)) {
     f_code->print("if (%s == TRUE)  {\n", en.value.c_str());
     return true;
   }
@@ -36,7 +40,7 @@ bool enable_open(ust_block* b, const ust_fld& en) {
 }
 
 void enable_close(const ust_fld& en) {
-  if (en.src) f_code->print("}\n");
+  if (enable_varies(en)) f_code->print("}\n");
 }
 
 bool zeph_target() { return pf_zeph && !simulate_mode; }

@@ -27,7 +27,7 @@ int block_rg(ust_block* b);
 double block_dt(ust_block* b);
 
 // The enable wrapper around a block's per-cycle code.
-//   linked B_ENABLE: "if (%s == TRUE)  {" before, "}" after;
+//   linked or run-time tunable B_ENABLE: "if (%s == TRUE)  {" before, "}" after;
 //   constant TRUE (any case): nothing;
 //   any other constant: with dummy outputs the EQEL error (exit 2), else the
 //   block is switched off and nothing at all may be written for it.

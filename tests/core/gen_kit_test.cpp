@@ -92,3 +92,14 @@ TEST(GenKit, CompileCheckSeesTheGeneratedText) {
   f_code->print("undeclared_call(mr_r[1]);\n");
   EXPECT_NE(g.compile_check(), "");
 }
+
+TEST(GenKit, TunableEnableIsTestedAtRunTime) {
+  gen_fixture g;
+  g.read(lag("10", "*TRUE"));
+  ust_block* b = g.block("L1");
+  fld(b, 2).value = "mr_b[2]";  // the tunable's storage
+  fld(b, 2).flags |= 2;
+  EXPECT_TRUE(enable_open(b, fld(b, 2)));
+  enable_close(fld(b, 2));
+  EXPECT_EQ(g.code(), "if (mr_b[2] == TRUE)  {\n}\n");
+}
