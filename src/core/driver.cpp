@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "blocks/curves.h"
+#include "blocks/egd.h"
+#include "blocks/latch_ae.h"
+#include "blocks/naming.h"
 #include "core/codegen.h"
+#include "core/gen_kit.h"
 #include "core/coder.h"
 #include "core/declarations.h"
 #include "core/files.h"
@@ -296,6 +301,11 @@ void reset_run() {
   reset_glue();
   reset_debug_table_access();
   reset_codegen();
+  reset_curve_state();
+  reset_egd_counts();
+  reset_latch_ae_numbers();
+  reset_i_to_nan_prompt();
+  for (int& w : rg_stack_words) w = 0;
 }
 
 int coder_main(int argc, char** argv) {

@@ -1,9 +1,11 @@
 #include "service/service.h"
 
+#include "blocks/egd.h"
 #include "blocks/sample_tune.h"
 #include "control/control_blocks.h"
 #include "core/coder.h"
 #include "core/files.h"
+#include "core/glue.h"
 #include "core/platform.h"
 #include "core/reader.h"
 
@@ -45,11 +47,54 @@ void declare_service_globals() {
 
 bool collect_service_block(const std::string&, ust_block*) { return false; }
 
+namespace {
+
+// The EGD totals of the start-up code (not on a ZEPH target outside simulation).
+void write_egd_totals() {
+  const int c = egd_consumer_count;
+  if (c > 0) {
+    if (simulate_mode) f_init.print("   if (firstTimeInit==1)\n");
+    f_hdr.print("extern void CreateConsumerMaster(int);\n");
+    f_init.print("   CreateConsumerMaster(%d);\n", c);
+    f_kill.print("   if (_EGDConsumerID[%d] != 0)\n", c);
+    f_kill.print("      VLOS_KillProcess(_EGDConsumerID[%d]);\n", c);
+    f_hdr.print("extern struct EGDConsumerMaster EGDConsumerMasterPtr[];\n");
+    if (simulate_mode)
+      f_ram.print("struct EGDConsumerMaster EGDConsumerMasterPtr[%d]={0};\n", c);
+    else
+      f_ram.print("struct EGDConsumerMaster EGDConsumerMasterPtr[%d];\n", c);
+    f_hdr.print("extern int TotalNumEGDConsumers;\n");
+    f_ram.print("int TotalNumEGDConsumers;\n");
+    f_init.print("   TotalNumEGDConsumers = %d;\n", c + 1);
+  } else if (simulate_mode) {
+    f_ram.print("struct EGDConsumerMaster EGDConsumerMasterPtr[1];\n");
+    f_hdr.print("extern int TotalNumEGDConsumers;\n");
+    f_ram.print("int TotalNumEGDConsumers;\n");
+    f_init.print("   TotalNumEGDConsumers = 0;\n");
+  }
+  if (simulate_mode) f_ram.print("int* m_pEgdConPorts = NULL;\n");
+  const int p = egd_producer_count;
+  if (p > 0) {
+    f_hdr.print("extern int TotalNumEGDProducers;\n");
+    f_ram.print("int TotalNumEGDProducers;\n");
+    f_init.print("   TotalNumEGDProducers = %d;\n", p);
+    if (simulate_mode) f_ram.print("int* m_pEgdProdPorts[%d] = {0};\n", p);
+  } else if (simulate_mode) {
+    f_hdr.print("extern int TotalNumEGDProducers;\n");
+    f_ram.print("int TotalNumEGDProducers;\n");
+    f_init.print("   TotalNumEGDProducers = 0;\n");
+    f_ram.print("int* m_pEgdProdPorts[1] = {0};\n");
+  }
+}
+
+}  // namespace
+
 void blk_serv(int) {
   for_each_block_of_type(block_tree, "SECURE", gen_secure, nullptr);
   f_serv.print("   restore(ps);\n");
   f_serv.print("}\n \n");
   gen_freerun_processes();
+  if (!pf_zeph || simulate_mode) write_egd_totals();
   f_init.print("   num_qel_files = %d;\n", num_qel_files);
   f_init.print("} /* close init_blks routine */ \n \n");
   f_rtx.print("   }\n");

@@ -1,0 +1,52 @@
+// The stand-in service end pass: the functions it closes and the EGD totals.
+#include <gtest/gtest.h>
+
+#include "blocks/egd.h"
+#include "core/platform.h"
+#include "gen_fixture.h"
+#include "service/service.h"
+
+namespace {
+bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+}  // namespace
+
+TEST(ServiceEndPass, ClosesTheStartupAndTuneFunctionsAndWritesEgdTotals) {
+  struct {
+    bool sim;
+    int consumers, producers;
+    std::vector<std::string> ram, init;
+    std::vector<std::string> not_init;
+  } cases[] = {
+      {false, 2, 3,
+       {"struct EGDConsumerMaster EGDConsumerMasterPtr[2];\n", "int TotalNumEGDConsumers;\n",
+        "int TotalNumEGDProducers;\n"},
+       {"   CreateConsumerMaster(2);\n", "   TotalNumEGDConsumers = 3;\n", "   TotalNumEGDProducers = 3;\n"},
+       {"firstTimeInit"}},
+      {false, 0, 0, {}, {}, {"TotalNumEGD"}},
+      {true, 0, 0,
+       {"struct EGDConsumerMaster EGDConsumerMasterPtr[1];\n", "int* m_pEgdConPorts = NULL;\n",
+        "int* m_pEgdProdPorts[1] = {0};\n"},
+       {"   TotalNumEGDConsumers = 0;\n", "   TotalNumEGDProducers = 0;\n"},
+       {}},
+      {true, 1, 0, {"struct EGDConsumerMaster EGDConsumerMasterPtr[1]={0};\n"},
+       {"   if (firstTimeInit==1)\n   CreateConsumerMaster(1);\n"}, {}},
+  };
+  for (const auto& c : cases) {
+    gen_fixture g;
+    simulate_mode = c.sim;
+    egd_consumer_count = c.consumers;
+    egd_producer_count = c.producers;
+    declare_service_globals();
+    blk_serv(0);
+    std::string ram = g.file("tmp_ram.c"), init = g.file("tmp_init.c"), serv = g.file("tmp_serv.c");
+    EXPECT_TRUE(contains(serv, "void special_case_tune(ADDRESS tune_addr, int serv_num)\n{\n"));
+    EXPECT_TRUE(contains(serv, "   disable(&ps);\n   restore(ps);\n}\n \n"));
+    EXPECT_TRUE(contains(init, "} /* close init_blks routine */ \n \n"));
+    EXPECT_TRUE(contains(g.file("tmp_rtx.c"), "   }\n"));
+    for (const auto& l : c.ram) EXPECT_TRUE(contains(ram, l)) << l;
+    for (const auto& l : c.init) EXPECT_TRUE(contains(init, l)) << l;
+    for (const auto& l : c.not_init) EXPECT_FALSE(contains(init, l)) << l;
+    simulate_mode = false;
+    reset_egd_counts();
+  }
+}
