@@ -1,5 +1,7 @@
 // Helpers for end-to-end tests: run build/coder in a fresh folder.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,11 @@ class workdir {
     fs::create_directories(dir_ / "tmp");
   }
   ~workdir() {
+    // Every run that ended well leaves C that must compile.
+    if (last_code_ == 0 && compile_check_) {
+      std::string msgs = compile_generated();
+      if (!msgs.empty()) ADD_FAILURE() << "generated C of " << dir_ << " does not compile:\n" << msgs.substr(0, 4000);
+    }
     std::error_code ec;
     if (!std::getenv("KEEP_E2E")) fs::remove_all(dir_, ec);
   }
@@ -89,6 +96,7 @@ class workdir {
     int status = std::system(cmd.c_str());
     result r;
     r.code = (status >> 8) & 0xff;
+    last_code_ = r.code;
     r.out = read_file(dir_ / ".stdout");
     return r;
   }
@@ -108,6 +116,9 @@ class workdir {
     return msgs;
   }
 
+  // This folder's output is not compiled at the end of the test.
+  void skip_compile_check() { compile_check_ = false; }
+
   // Files left in the scratch folder.
   std::vector<std::string> scratch_files() const {
     std::vector<std::string> names;
@@ -117,6 +128,8 @@ class workdir {
 
  private:
   fs::path dir_;
+  mutable int last_code_ = -1;
+  bool compile_check_ = true;
 };
 
 }  // namespace e2e
