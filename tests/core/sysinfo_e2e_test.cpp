@@ -106,6 +106,8 @@ TEST(SysInfo, Declarations) {
     EXPECT_TRUE(contains(hdr, "extern int _CPUAffinity[];\nextern int FT_UNIT;\n" + errno_line +
                                   "extern int debug_tunable_enable;\nextern int ServPort0Sel;\nextern int conf_enable;\n"))
         << hdr;
+    // The block's variables themselves are defined with the run-time variables.
+    EXPECT_TRUE(contains(w.read("tmp_rt_v.c"), "VLBOOLEAN   _SYS_INFO_PS1_FLT;\n"));
     if (errno_line.empty()) {
       EXPECT_FALSE(contains(hdr, "_errno"));
     }
