@@ -1,5 +1,7 @@
 // Delays, one-shots, jump-and-rate limiters, latches, counters,
 // sample-and-hold and the toggle flip-flop.
+#include "blocks/timing.h"
+
 #include <string>
 
 #include "blocks/generators.h"
@@ -9,8 +11,9 @@
 #include "core/rc.h"
 #include "core/sysinfo.h"
 
-// Numbers the functions that a large LATCH1 block splits off (run-wide).
 int latch1_task_count = 0;
+
+void reset_latch1_task_count() { latch1_task_count = 0; }
 
 namespace {
 

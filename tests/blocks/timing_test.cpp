@@ -2,11 +2,10 @@
 
 #include <string>
 
+#include "blocks/timing.h"
 #include "core/files.h"
 #include "core/sysinfo.h"
 #include "stateful_blocks_fixture.h"
-
-extern int latch1_task_count;
 
 namespace {
 
@@ -541,7 +540,7 @@ TEST(TimingBlocks, Latch1SplitsEveryThousandInputs) {
   EXPECT_EQ(sbt::count_of(code.substr(at5), "      tb1=TRUE;\n"), 499);
   EXPECT_TRUE(has_line(code, "      mr_i[63] = 1002;"));
   EXPECT_EQ(g.compile_check(), "");
-  latch1_task_count = 0;
+  reset_latch1_task_count();
 }
 
 TEST(TimingBlocks, Latch1EnableConstants) {

@@ -7,13 +7,7 @@
 #define REAL_TRUNC(a) ((INTEGER)(a))
 #endif
 
-/* The scratch locals of the functions that a large LATCH1 block splits off
-   (the same as a task function's). */
-#ifndef RT_SCRATCH_TYPES
-#define RT_SCRATCH_TYPES
-typedef int PSW;
-typedef unsigned char uint8;
-typedef unsigned int uint32;
-#endif
+/* The functions a large LATCH1 block splits off declare the scratch locals
+   of a task function, with the frame's types (PSW, uint8, uint32). */
 
 #endif
