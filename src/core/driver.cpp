@@ -10,6 +10,8 @@
 #include "blocks/egd.h"
 #include "blocks/latch_ae.h"
 #include "blocks/naming.h"
+#include "blocks/timing.h"
+#include "blocks/unit_delays.h"
 #include "core/codegen.h"
 #include "core/gen_kit.h"
 #include "core/coder.h"
@@ -305,6 +307,8 @@ void reset_run() {
   reset_egd_counts();
   reset_latch_ae_numbers();
   reset_i_to_nan_prompt();
+  reset_unit_delay_counters();
+  reset_latch1_task_count();
   for (int& w : rg_stack_words) w = 0;
 }
 
