@@ -1,3 +1,12 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/driver.h"
 
-int main(int argc, char** argv) { return coder_main(argc, argv); }
+int main(int argc, char** argv) {
+  int code = coder_main(argc, argv);
+  // Every file is closed by now; the model is given back with the process
+  // rather than block by block.
+  std::fflush(nullptr);
+  std::_Exit(code & 0xFF);
+}

@@ -25,6 +25,9 @@ struct model_state {
   std::unordered_map<std::string, ust_block*> find_cache;  // find_block results of the current tree
   // Every level of the tree by its owner (null: the top level).
   std::unordered_map<const ust_block*, std::map<std::string_view, ust_block*>> levels;
+  // The blocks of each type in pre-order (see blocks_of_type).
+  std::unordered_map<std::string, std::vector<ust_block*>> type_lists;
+  bool type_lists_valid = false;
   ust_block* remembered = nullptr;
   int cname_counter = 1;
 };
@@ -51,6 +54,8 @@ void reset_model() {
   s.by_name.clear();
   s.find_cache.clear();
   s.levels.clear();
+  s.type_lists.clear();
+  s.type_lists_valid = false;
   s.remembered = nullptr;
   s.cname_counter = 1;
   block_tree = nullptr;
@@ -92,6 +97,7 @@ ust_block* insert_ust_block(std::string_view name) {
   std::string key(name);
   if (auto it = s.by_name.find(key); it != s.by_name.end()) return it->second;
   s.find_cache.clear();
+  s.type_lists_valid = false;
   ust_block* nb = GET_UST_BLOCK(name);
   s.by_name.emplace(key, nb);
   if (!block_tree) {
@@ -190,7 +196,10 @@ void make_block_cnames(ust_block* b) {
   std::string c = b->name;
   for (char& ch : c)
     if (!is_ident_char(static_cast<unsigned char>(ch))) ch = '_';
-  if (b->type() != "LATCH_AE") c += "_" + std::to_string(ms().cname_counter++);
+  if (b->type() != "LATCH_AE") {
+    c += '_';
+    c += std::to_string(ms().cname_counter++);
+  }
   if (c.size() > max_name) {
     con("\n\nERROR:  The C name \"%s\" of block %s is too long: %zu characters, at most %zu are allowed.\n\n",
         c.c_str(), b->name.c_str(), c.size(), max_name);
@@ -246,6 +255,7 @@ int balance_chain(ust_block** root) {
 
 int balance_block_tree(ust_block** root) {
   ms().find_cache.clear();
+  ms().type_lists_valid = false;
   std::vector<ust_block*> chain;
   for (ust_block* b = *root; b; b = b->right) {
     if (b->left) return balance_chain(root);
@@ -308,20 +318,46 @@ ust_block* find_block(ust_block* root, std::string_view name) {
   return result;
 }
 
+namespace {
+
+// The blocks of every type in pre-order, built on the first walk of the
+// whole tree after it last changed, so that the many walks over one type
+// cost the blocks of that type only.
+const std::vector<ust_block*>* blocks_of_type(ust_block* root, std::string_view type) {
+  auto& s = ms();
+  if (root != block_tree) return nullptr;
+  if (!s.type_lists_valid) {
+    s.type_lists.clear();
+    walk_blocks(block_tree, [&](ust_block* b) {
+      if (b->tpl) s.type_lists[b->tpl->name].push_back(b);
+    });
+    s.type_lists_valid = true;
+  }
+  static const std::vector<ust_block*> none;
+  auto it = s.type_lists.find(std::string(type));
+  return it == s.type_lists.end() ? &none : &it->second;
+}
+
+}  // namespace
+
 ust_block* find_block_of_type(ust_block* root, std::string_view type, int* found) {
   ust_block* hit = nullptr;
-  std::vector<ust_block*> stack;
-  if (root) stack.push_back(root);
-  while (!stack.empty() && !hit) {
-    ust_block* b = stack.back();
-    stack.pop_back();
-    if (b->tpl && b->tpl->name == type) {
-      hit = b;
-      break;
+  if (const auto* list = blocks_of_type(root, type)) {
+    if (!list->empty()) hit = list->front();
+  } else {
+    std::vector<ust_block*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+      ust_block* b = stack.back();
+      stack.pop_back();
+      if (b->tpl && b->tpl->name == type) {
+        hit = b;
+        break;
+      }
+      if (b->right) stack.push_back(b->right);
+      if (b->child) stack.push_back(b->child);
+      if (b->left) stack.push_back(b->left);
     }
-    if (b->right) stack.push_back(b->right);
-    if (b->child) stack.push_back(b->child);
-    if (b->left) stack.push_back(b->left);
   }
   if (hit && found) *found = 1;
   return hit;
@@ -329,6 +365,12 @@ ust_block* find_block_of_type(ust_block* root, std::string_view type, int* found
 
 void for_each_block_of_type(ust_block* root, std::string_view type, block_callback cb, void* arg) {
   std::string t(type);
+  if (const auto* list = blocks_of_type(root, type)) {
+    // A copy: a callback may not change the tree, but it may walk it again.
+    const std::vector<ust_block*> blocks = *list;
+    for (ust_block* b : blocks) cb(t, b, arg);
+    return;
+  }
   walk_blocks(root, [&](ust_block* b) {
     if (b->tpl && b->tpl->name == t) cb(t, b, arg);
   });

@@ -35,7 +35,7 @@ struct ust_fld {
   std::optional<std::string> init_value;
   short nconsumers = 0;
   short kind = 0;
-  short bitpos = 0;
+  int bitpos = 0;  // wide enough for every calibration word index
   int hmi_index = -1;
   bool used_default = false;  // the value came from the template default
 

@@ -129,7 +129,7 @@ void mark_tune_block(const ust_fld* f, int type) {
     tb->tune_index() = ee_count[type];
     tb->tune_mark() = 0x1234;
   } else if (!tb->flds.empty()) {
-    tb->flds[0].bitpos = static_cast<short>(ee_count[type]);
+    tb->flds[0].bitpos = ee_count[type];
     tb->flds[0].kind = 0x1234;
   }
 }
