@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "blocks/blocks.h"
 #include "core/coder.h"
 #include "core/driver.h"
 #include "core/files.h"
@@ -136,3 +140,136 @@ class gen_fixture {
   e2e::workdir dir_;
   out_file code_;
 };
+
+// Pieces the generator tests of every block family share: blocks written
+// from their templates by field name, records by name, storage slots,
+// feeding outputs, the dispatcher, and text and console helpers.
+namespace gen_test {
+
+using values = std::map<std::string, std::string>;
+using counts = std::map<std::string, int>;
+
+// The value line of a field a test leaves open; nullptr: an empty line, so
+// that the template default applies.
+using open_line = std::string (*)(const fld_template*);
+
+inline void template_lines(std::ostringstream& s, const fld_template* first, const values& v, const counts& n,
+                           const std::string& suffix, open_line open) {
+  for (const fld_template* t = first; t; t = t->next) {
+    if (t->kind == 1) {
+      auto c = n.find(t->name);
+      const int k_max = c == n.end() ? 1 : c->second;
+      s << k_max << "\n";
+      for (int k = 1; k <= k_max; ++k) {
+        if (k > 1) s << k << "\n";
+        template_lines(s, t->sub, v, n, suffix + std::to_string(k), open);
+      }
+      s << "END_REPEAT\n";
+    } else if (t->has_line()) {
+      auto it = v.find(t->name + suffix);
+      s << (it != v.end() ? it->second : open ? open(t) : std::string()) << "\n";
+    }
+  }
+}
+
+// One block as the application file holds it, built from the type's
+// template: each value line takes its text from v by record name (repeat
+// members with their instance number, "IN_2"), else open's line; a repeat
+// group has n[group] instances (1 if not given).
+inline std::string template_block(const std::string& type, const std::string& name, const values& v,
+                                  const counts& n = {}, open_line open = nullptr) {
+  const blk_template* t = find_template(template_table, type);
+  EXPECT_NE(t, nullptr) << type;
+  if (!t) return "";
+  std::ostringstream s;
+  s << type << "\n" << name << "\n" << template_record_count(t) << " field count\n";
+  template_lines(s, t->fields, v, n, "", open);
+  return s.str();
+}
+
+// The record of a field by name (repeat members with their instance number).
+inline ust_fld& rec(ust_block* b, const std::string& name) {
+  for (auto& f : b->flds) {
+    if (f.name == name) return f;
+    for (auto& s : f.sub)
+      if (s.name == name) return s;
+  }
+  ADD_FAILURE() << "no field " << name << " in " << b->name;
+  static ust_fld none;
+  return none;
+}
+
+// Calls f on every record of a block in record order, repeat members after
+// their group.
+template <typename F>
+void each_record(std::vector<ust_fld>& recs, F&& f) {
+  for (auto& r : recs) {
+    f(r);
+    each_record(r.sub, f);
+  }
+}
+template <typename F>
+void each_record(ust_block* b, F&& f) {
+  each_record(b->flds, f);
+}
+
+// The storage array of a value type letter.
+inline const char* slot_array(char letter) {
+  switch (letter) {
+    case 'I':
+    case 'U': return "mr_i";
+    case 'B': return "mr_b";
+    case 'T': return "mr_t";
+    case 'C': return "mr_c";
+    default: return "mr_r";
+  }
+}
+
+// Gives every record that keep() picks a slot of the array of its value
+// type, numbered from first on in record order: mr_r[600], mr_b[601], ...
+template <typename Keep>
+void give_slots(ust_block* b, int first, Keep keep) {
+  int next = first;
+  each_record(b, [&](ust_fld& f) {
+    if (f.tpl && keep(f)) f.value = std::string(slot_array(f.tpl->type_letter())) + "[" + std::to_string(next++) + "]";
+  });
+}
+
+// Output and internal records: a direction with '>' or '=', and no '<'.
+inline bool owns_storage(const ust_fld& f) {
+  return f.tpl->dir.find_first_of(">=") != std::string::npos && f.tpl->dir.find('<') == std::string::npos;
+}
+
+// Feeding outputs for linked inputs; they live as long as the object.
+class feeds {
+ public:
+  ust_fld& link(ust_fld& input, const std::string& storage) {
+    ust_fld& out = outs_.emplace_back();
+    gen_fixture::link(input, out, storage);
+    return out;
+  }
+
+ private:
+  std::deque<ust_fld> outs_;
+};
+
+// Runs the dispatcher on a block, as the code-generation frame will.
+inline void gen(ust_block* b) { ASSERT_TRUE(function_block_codegen(b->type(), b, 0)) << b->type(); }
+
+inline bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+inline int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The console text that f prints.
+template <typename F>
+std::string console_of(F f) {
+  testing::internal::CaptureStdout();
+  f();
+  return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace gen_test

@@ -11,16 +11,8 @@ using pbt::rec;
 
 namespace {
 
-struct analog_app {
-  gen_fixture g;
-  feeds f;
-  ust_block* b = nullptr;
-  analog_app(const std::string& type, const pbt::values& v) {
-    g.read(block(type, "B1", v));
-    g.clear();  // only what the generator writes
-    b = g.block("B1");
-    pbt::store(b);
-  }
+struct analog_app : pbt::one_block {
+  analog_app(const std::string& type, const pbt::values& v) : one_block(type, "B1", v) {}
 };
 
 }  // namespace

@@ -12,22 +12,8 @@ using pbt::rec;
 
 namespace {
 
-struct pid_app {
-  gen_fixture g;
-  feeds f;
-  ust_block* b = nullptr;
-  pid_app(const std::string& type, const pbt::values& v, const std::string& more = "") {
-    g.read(block(type, "P1", v) + more);
-    g.clear();  // only what the generator writes
-    b = g.block("P1");
-    pbt::store(b);
-  }
-  // The text with every "@" replaced by the block's C name.
-  std::string c(std::string text) const {
-    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + b->cname.size()))
-      text.replace(at, 1, b->cname);
-    return text;
-  }
+struct pid_app : pbt::one_block {
+  pid_app(const std::string& type, const pbt::values& v, const std::string& more = "") : one_block(type, "P1", v, {}, more) {}
 };
 
 const pbt::values kPid2 = {{"RATEGRP", "\"10\""}, {"PROP_GN", "2.0"}, {"INT_GN", "1.0"},  {"S_D_R", "1.5"},

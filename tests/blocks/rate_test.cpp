@@ -11,16 +11,8 @@ using pbt::rec;
 
 namespace {
 
-struct rate_app {
-  gen_fixture g;
-  feeds f;
-  ust_block* b = nullptr;
-  rate_app(const std::string& type, const pbt::values& v, const std::map<std::string, int>& counts = {}) {
-    g.read(block(type, "B1", v, counts));
-    g.clear();  // only what the generator writes
-    b = g.block("B1");
-    pbt::store(b);
-  }
+struct rate_app : pbt::one_block {
+  rate_app(const std::string& type, const pbt::values& v, const std::map<std::string, int>& counts = {}) : one_block(type, "B1", v, counts) {}
 };
 
 // Switches the floating-point platform on for one scope.

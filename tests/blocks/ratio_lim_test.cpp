@@ -12,19 +12,13 @@ namespace {
 // HP_OUT 600, LP_OUT 601, S_PID_FDBK 602, P_PID_FDBK 603, LIMITED_OR 604,
 // HPMAX_LMT 605, HPMIN_LMT 606, LPMAX_LMT 607, LPMIN_LMT 608, MAX_S_LMT 609,
 // MAX_P_LMT 610.
-struct ratio_app {
-  gen_fixture g;
-  feeds f;
-  ust_block* b = nullptr;
-  ratio_app(const char* lmt_prio, const char* lpmax_prio) {
-    g.read(block("RATIO_LIM", "R1",
-                 {{"RATEGRP", "\"10\""}, {"LMT_PRIO", lmt_prio}, {"LPMAX_PRIO", lpmax_prio}, {"HPMAX_LIFT", "90.0"},
-                  {"HPMIN_LIFT", "10.0"}, {"LPMAX_LIFT", "80.0"}, {"LPMIN_LIFT", "20.0"}, {"MAX_S", "70.0"},
-                  {"MAX_P", "60.0"}, {"K1", "1.5"}, {"K2", "2.5"}, {"K3", "3.5"}, {"K4", "4.5"}, {"K5", "5.5"},
-                  {"K6", "6.5"}, {"HP_POS", "1.0"}, {"LP_POS", "1.0"}}));
-    g.clear();  // only what the generator writes
-    b = g.block("R1");
-    pbt::store(b);
+struct ratio_app : pbt::one_block {
+  ratio_app(const char* lmt_prio, const char* lpmax_prio)
+      : one_block("RATIO_LIM", "R1",
+                  {{"RATEGRP", "\"10\""}, {"LMT_PRIO", lmt_prio}, {"LPMAX_PRIO", lpmax_prio}, {"HPMAX_LIFT", "90.0"},
+                   {"HPMIN_LIFT", "10.0"}, {"LPMAX_LIFT", "80.0"}, {"LPMIN_LIFT", "20.0"}, {"MAX_S", "70.0"},
+                   {"MAX_P", "60.0"}, {"K1", "1.5"}, {"K2", "2.5"}, {"K3", "3.5"}, {"K4", "4.5"}, {"K5", "5.5"},
+                   {"K6", "6.5"}, {"HP_POS", "1.0"}, {"LP_POS", "1.0"}}) {
     f.link(rec(b, "S_IN"), "mr_r[1]");
     f.link(rec(b, "P_IN"), "mr_r[2]");
     if (!*lmt_prio) f.link(rec(b, "LMT_PRIO"), "mr_b[3]");

@@ -9,21 +9,8 @@ using pbt::rec;
 
 namespace {
 
-struct app {
-  gen_fixture g;
-  feeds f;
-  ust_block* b = nullptr;
-  app(const std::string& type, const pbt::values& v) {
-    g.read(block(type, "M1", v));
-    g.clear();  // only what the generator writes
-    b = g.block("M1");
-    pbt::store(b);
-  }
-  std::string c(std::string text) const {
-    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + b->cname.size()))
-      text.replace(at, 1, b->cname);
-    return text;
-  }
+struct app : pbt::one_block {
+  app(const std::string& type, const pbt::values& v) : one_block(type, "M1", v) {}
 };
 
 }  // namespace

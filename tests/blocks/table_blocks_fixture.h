@@ -9,7 +9,6 @@
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,77 +28,25 @@
 
 namespace tbt {
 
-using values = std::map<std::string, std::string>;
-using counts = std::map<std::string, int>;
-
-inline void field_lines(std::ostringstream& s, const fld_template* first, const values& v, const counts& n,
-                        const std::string& suffix) {
-  for (const fld_template* t = first; t; t = t->next) {
-    if (t->kind == 1) {
-      auto c = n.find(t->name);
-      int k_max = c == n.end() ? 1 : c->second;
-      s << k_max << "\n";
-      for (int k = 1; k <= k_max; ++k) {
-        if (k > 1) s << k << "\n";
-        field_lines(s, t->sub, v, n, suffix + std::to_string(k));
-      }
-      s << "END_REPEAT\n";
-    } else if (t->has_line()) {
-      auto it = v.find(t->name + suffix);
-      s << (it == v.end() ? "" : it->second) << "\n";
-    }
-  }
-}
+using gen_test::count_of;
+using gen_test::gen;
+using gen_test::has;
+using gen_test::rec;
+using gen_test::values;
+using counts = gen_test::counts;
 
 // One block as the application file holds it: value lines by record name
 // (repeat members with their instance number, "IN_2"), empty (the default)
 // otherwise, RATEGRP "10" unless given; group[n] instances per repeat group (1 when not given).
 inline std::string block(const std::string& type, const std::string& name, const values& v, const counts& n = {}) {
-  const blk_template* t = find_template(template_table, type);
-  EXPECT_NE(t, nullptr) << type;
-  if (!t) return "";
   values all = v;
   all.emplace("RATEGRP", "\"10\"");  // a rate group unless one is given
-  std::ostringstream s;
-  s << type << "\n" << name << "\n" << template_record_count(t) << " field count\n";
-  field_lines(s, t->fields, all, n, "");
-  return s.str();
-}
-
-// The record of a field by name (repeat members with their instance number).
-inline ust_fld& rec(ust_block* b, const std::string& name) {
-  for (auto& f : b->flds) {
-    if (f.name == name) return f;
-    for (auto& s : f.sub)
-      if (s.name == name) return s;
-  }
-  ADD_FAILURE() << "no field " << name << " in " << b->name;
-  static ust_fld none;
-  return none;
+  return gen_test::template_block(type, name, all, n);
 }
 
 // Gives every output and internal record a slot of the array of its type,
 // counting from first: mr_r[first], mr_b[first+1], ... in record order.
-inline void store(ust_block* b, int first = 600) {
-  int next = first;
-  auto one = [&](ust_fld& f) {
-    if (!f.tpl || f.tpl->dir.find_first_of(">=") == std::string::npos || f.tpl->dir.find('<') != std::string::npos)
-      return;
-    const char* arr = "mr_r";
-    switch (f.tpl->type_letter()) {
-      case 'I': arr = "mr_i"; break;
-      case 'B': arr = "mr_b"; break;
-      case 'T': arr = "mr_t"; break;
-      case 'C': arr = "mr_c"; break;
-      default: break;
-    }
-    f.value = std::string(arr) + "[" + std::to_string(next++) + "]";
-  };
-  for (auto& f : b->flds) {
-    one(f);
-    for (auto& s : f.sub) one(s);
-  }
-}
+inline void store(ust_block* b, int first = 600) { gen_test::give_slots(b, first, gen_test::owns_storage); }
 
 // Feeding outputs of a block named SRC, of a given value type letter (A, I,
 // B, T); they live as long as the object.
@@ -123,17 +70,6 @@ class feeds {
   ust_block src_;
   std::deque<ust_fld> outs_;
 };
-
-// Runs the dispatcher on a block, as the code-generation frame will.
-inline void gen(ust_block* b) { ASSERT_TRUE(function_block_codegen(b->type(), b, 0)) << b->type(); }
-
-inline bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
-inline int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 struct outcome {
   int code = -1;

@@ -9,16 +9,8 @@ using pbt::rec;
 
 namespace {
 
-struct app {
-  gen_fixture g;
-  feeds f;
-  ust_block* b = nullptr;
-  app(const std::string& type, const pbt::values& v, const std::map<std::string, int>& counts = {}) {
-    g.read(block(type, "T1", v, counts));
-    g.clear();  // only what the generator writes
-    b = g.block("T1");
-    pbt::store(b);
-  }
+struct app : pbt::one_block {
+  app(const std::string& type, const pbt::values& v, const std::map<std::string, int>& counts = {}) : one_block(type, "T1", v, counts) {}
 };
 
 // The accept lines of input number n reading in, at the given pad.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -17,6 +16,11 @@
 #include "gen_fixture.h"
 
 namespace vbt {
+
+using gen_test::console_of;
+using gen_test::count_of;
+using gen_test::feeds;
+using gen_test::gen;
 
 // One block as the application file holds it; the field count comes from
 // the type's template.
@@ -42,39 +46,8 @@ inline std::string group(const std::vector<std::vector<std::string>>& inst) {
 // Gives every output record of the block (repeat groups included) that has
 // no storage yet a slot of the array of its value type, from index 500 on.
 inline void give_storage(ust_block* b) {
-  int next = 500;
-  auto one = [&](ust_fld& f) {
-    if (!f.tpl || f.tpl->dir.find('>') == std::string::npos || !f.value.empty()) return;
-    const char* arr = "mr_r";
-    switch (f.tpl->type_letter()) {
-      case 'I':
-      case 'U': arr = "mr_i"; break;
-      case 'B': arr = "mr_b"; break;
-      case 'T': arr = "mr_t"; break;
-      case 'C': arr = "mr_c"; break;
-      default: break;
-    }
-    f.value = std::string(arr) + "[" + std::to_string(next++) + "]";
-  };
-  for (auto& f : b->flds) {
-    one(f);
-    for (auto& s : f.sub) one(s);
-  }
+  gen_test::give_slots(b, 500, [](const ust_fld& f) { return f.tpl->dir.find('>') != std::string::npos && f.value.empty(); });
 }
-
-// Feeding outputs for linked inputs; they live as long as the object.
-class feeds {
- public:
-  void link(ust_fld& input, const std::string& storage) {
-    gen_fixture::link(input, outs_.emplace_back(), storage);
-  }
-
- private:
-  std::deque<ust_fld> outs_;
-};
-
-// Runs the dispatcher on a block, as the code-generation frame will.
-inline void gen(ust_block* b) { ASSERT_TRUE(function_block_codegen(b->type(), b, 0)) << b->type(); }
 
 // The lines of a text.
 inline std::vector<std::string> lines(const std::string& text) {
@@ -82,12 +55,6 @@ inline std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) r.push_back(l);
   return r;
-}
-
-inline int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
 }
 
 // Runs f with standard input read from text.
@@ -127,14 +94,6 @@ inline std::string run_generated(gen_fixture& g, const std::string& main_body) {
   if (std::system((e2e::quote(exe) + " > " + e2e::quote((dir / "run.out").string())).c_str()) != 0)
     return "RUN FAILED\n" + dir.read("run.out");
   return dir.read("run.out");
-}
-
-// The console text that f prints.
-template <typename F>
-std::string console_of(F f) {
-  testing::internal::CaptureStdout();
-  f();
-  return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace vbt

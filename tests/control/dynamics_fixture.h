@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,8 @@
 
 namespace dynfx {
 
+using gen_test::count_of;
+
 // A block of the application file: type, name, record count, value lines.
 inline std::string block(const std::string& type, const std::string& name, int records,
                          const std::vector<std::string>& lines) {
@@ -30,17 +31,9 @@ inline std::string block(const std::string& type, const std::string& name, int r
 // groups included) a slot of the array of its type, as the storage pass
 // would: mr_r, mr_i or mr_b from index first on.
 inline void give_storage(ust_block* b, int first = 100) {
-  int next = first;
-  auto visit = [&](auto& self, std::vector<ust_fld>& recs) -> void {
-    for (auto& f : recs) {
-      if (!f.sub.empty()) self(self, f.sub);
-      if (!f.tpl || f.tpl->dir.find_first_of(">=") == std::string::npos || f.src) continue;
-      const char letter = f.tpl->type_letter();
-      const char* array = letter == 'I' ? "mr_i" : letter == 'B' ? "mr_b" : "mr_r";
-      f.value = std::string(array) + "[" + std::to_string(next++) + "]";
-    }
-  };
-  visit(visit, b->flds);
+  gen_test::give_slots(b, first, [](const ust_fld& f) {
+    return f.tpl->dir.find_first_of(">=") != std::string::npos && !f.src;
+  });
 }
 
 // A tunable as the storage pass leaves it: its own storage and the flag.
@@ -50,13 +43,7 @@ inline void make_tunable(ust_fld& f, const std::string& storage) {
 }
 
 // Links inputs to fresh producer records (of no block) holding a storage text.
-struct producers {
-  std::vector<std::unique_ptr<ust_fld>> recs;
-  void link(ust_fld& input, const std::string& storage) {
-    recs.push_back(std::make_unique<ust_fld>());
-    gen_fixture::link(input, *recs.back(), storage);
-  }
-};
+using producers = gen_test::feeds;
 
 // Clears the switches a test may set, before and after it.
 struct run_switches {
@@ -83,12 +70,6 @@ enum target { generic, simulation, zeph };
 inline void set_target(target t) {
   simulate_mode = t == simulation;
   pf_zeph = t == zeph ? 1 : 0;
-}
-
-inline int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
 }
 
 // Every file a generator may write, the code scratch first.

@@ -1,7 +1,6 @@
 // Small applications of math-family blocks for the generator tests.
 #pragma once
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,8 @@
 #include "gen_fixture.h"
 
 namespace mathfx {
+
+using gen_test::count_of;
 
 // A repeat group: its count line, the lines of every instance (an instance
 // with several lines holds them joined by "\n"), END_REPEAT.
@@ -72,27 +73,13 @@ inline const std::vector<std::string>& all_types() {
 // the array of its type, as the storage pass would: mr_r, mr_i or mr_b from
 // index first on.
 inline void give_storage(ust_block* b, int first = 100) {
-  int next = first;
-  auto visit = [&](auto& self, std::vector<ust_fld>& recs) -> void {
-    for (auto& f : recs) {
-      if (!f.sub.empty()) self(self, f.sub);
-      if (!f.tpl || (f.tpl->dir.find('>') == std::string::npos && f.tpl->dir != "=")) continue;
-      const char letter = f.tpl->type_letter();
-      const char* array = letter == 'I' ? "mr_i" : letter == 'B' ? "mr_b" : "mr_r";
-      f.value = std::string(array) + "[" + std::to_string(next++) + "]";
-    }
-  };
-  visit(visit, b->flds);
+  gen_test::give_slots(b, first, [](const ust_fld& f) {
+    return f.tpl->dir.find('>') != std::string::npos || f.tpl->dir == "=";
+  });
 }
 
 // Links an input to a fresh producer record whose storage is the text given.
-struct producers {
-  std::vector<std::unique_ptr<ust_fld>> recs;
-  void link(ust_fld& input, const std::string& storage) {
-    recs.push_back(std::make_unique<ust_fld>());
-    gen_fixture::link(input, *recs.back(), storage);
-  }
-};
+using producers = gen_test::feeds;
 
 // Clears what a test may have switched on.
 struct run_switches {
@@ -105,12 +92,5 @@ struct run_switches {
     std::fill(std::begin(rg_stack_words), std::end(rg_stack_words), 0);
   }
 };
-
-// Counts the occurrences of a text.
-inline int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 }  // namespace mathfx
