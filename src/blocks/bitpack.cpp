@@ -38,17 +38,32 @@ unsigned mask16(int k, bool lsb) { return lsb ? 1U << (k - 1) : 1U << (16 - k); 
 // Bits 17..32 are written unless SIZE is "16".
 int last_bit32(ust_block* b) { return fld(b, 3).value == "\"16\"" ? 16 : 32; }
 
+// The frame of the four packing blocks: inside the block's enable, body(rpt,
+// base) writes each instance of the repeat group in slot rpt_slot, whose
+// instances are rec records long and start at record base.
+template <typename Body>
+void each_instance(ust_block* b, int rpt_slot, int rec, Body body) {
+  ust_fld& en = fld(b, 1);
+  if (!enable_open(b, en)) return;
+  ust_fld& rpt = fld(b, rpt_slot);
+  for (int i = 0, n = instances(rpt, rec); i < n; ++i) body(rpt, i * rec);
+  enable_close(en);
+}
+
+// The rest of an unpacking test: out follows the bit just tested.
+void bit_to_bool(const char* out) {
+  f_code->print("   %s = TRUE;\n", out);
+  f_code->print("else\n");
+  f_code->print("   %s = FALSE;\n", out);
+}
+
 }  // namespace
 
 void gen_b32_to_i(ust_block* b) {
-  ust_fld& en = fld(b, 1);
-  if (!enable_open(b, en)) return;
-  bool lsb = lsb_first(b);
-  bool size32 = fld(b, 3).value == "\"32\"";
-  int last = last_bit32(b);
-  ust_fld& rpt = fld(b, 4);
-  for (int i = 0, n = instances(rpt, rec32); i < n; ++i) {
-    int base = i * rec32;
+  each_instance(b, 4, rec32, [&](ust_fld& rpt, int base) {
+    const bool lsb = lsb_first(b);
+    const bool size32 = fld(b, 3).value == "\"32\"";
+    const int last = last_bit32(b);
     f_code->print("tusl1 = 0;\n");
     for (int k = 1; k <= last; ++k) {
       ust_fld& in = sub_fld(rpt, base + bit_at(k));
@@ -57,17 +72,12 @@ void gen_b32_to_i(ust_block* b) {
       f_code->print("   tusl1 += 0x%08lX;\n", mask32(k, lsb, size32));
     }
     f_code->print("%s = (INTEGER)tusl1;\n", sub_val(rpt, base));
-  }
-  enable_close(en);
+  });
 }
 
 void gen_b16_to_a(ust_block* b) {
-  ust_fld& en = fld(b, 1);
-  if (!enable_open(b, en)) return;
-  bool lsb = lsb_first(b);
-  ust_fld& rpt = fld(b, 3);
-  for (int i = 0, n = instances(rpt, rec16); i < n; ++i) {
-    int base = i * rec16;
+  each_instance(b, 3, rec16, [&](ust_fld& rpt, int base) {
+    const bool lsb = lsb_first(b);
     f_code->print("ti1 = 0;\n");
     for (int k = 1; k <= 16; ++k) {
       ust_fld& in = sub_fld(rpt, base + bit_at(k));
@@ -76,52 +86,35 @@ void gen_b16_to_a(ust_block* b) {
       f_code->print("   ti1 += 0x%04X;\n", mask16(k, lsb));
     }
     f_code->print("%s = REAL_FLOAT(ti1);\n", sub_val(rpt, base));
-  }
-  enable_close(en);
+  });
 }
 
 void gen_a_to_16b(ust_block* b) {
-  ust_fld& en = fld(b, 1);
-  if (!enable_open(b, en)) return;
-  bool lsb = lsb_first(b);
-  ust_fld& rpt = fld(b, 3);
-  for (int i = 0, n = instances(rpt, rec16); i < n; ++i) {
-    int base = i * rec16;
+  each_instance(b, 3, rec16, [&](ust_fld& rpt, int base) {
+    const bool lsb = lsb_first(b);
     f_code->print("ti1 = REAL_TRUNC(%s);\n", sub_val(rpt, base));
     f_code->print("if (ti1 < -32768)\n");
     f_code->print("   ti1 = 0;\n");
     f_code->print("if (ti1 >= 0xffff)\n");
     f_code->print("   ti1 = 0xffff;\n");
     for (int k = 1; k <= 16; ++k) {
-      const char* out = sub_val(rpt, base + bit_at(k));
       f_code->print("if ((ti1 & 0x%04X) != 0)\n", mask16(k, lsb));
-      f_code->print("   %s = TRUE;\n", out);
-      f_code->print("else\n");
-      f_code->print("   %s = FALSE;\n", out);
+      bit_to_bool(sub_val(rpt, base + bit_at(k)));
     }
-  }
-  enable_close(en);
+  });
 }
 
 void gen_i_to_32b(ust_block* b) {
-  ust_fld& en = fld(b, 1);
-  if (!enable_open(b, en)) return;
-  bool lsb = lsb_first(b);
-  bool size32 = fld(b, 3).value == "\"32\"";
-  int last = last_bit32(b);
-  ust_fld& rpt = fld(b, 4);
-  for (int i = 0, n = instances(rpt, rec32); i < n; ++i) {
-    int base = i * rec32;
+  each_instance(b, 4, rec32, [&](ust_fld& rpt, int base) {
+    const bool lsb = lsb_first(b);
+    const bool size32 = fld(b, 3).value == "\"32\"";
+    const int last = last_bit32(b);
     const char* in = sub_val(rpt, base);
     for (int k = 1; k <= last; ++k) {
-      const char* out = sub_val(rpt, base + bit_at(k));
       f_code->print("if ((%s & 0x%08lX) != 0)\n", in, mask32(k, lsb, size32));
-      f_code->print("   %s = TRUE;\n", out);
-      f_code->print("else\n");
-      f_code->print("   %s = FALSE;\n", out);
+      bit_to_bool(sub_val(rpt, base + bit_at(k)));
     }
-  }
-  enable_close(en);
+  });
 }
 
 void gen_b_to_str(ust_block* b) {

@@ -188,6 +188,16 @@ void gen_ao_force(ust_block* b) {
 }
 
 // ---------------------------------------------------------------- B_CTL, B_CTL_T
+// The output selection both control blocks open with: the override value
+// when the override is set, else the automatic value outside manual mode.
+void ctl_select(const char* out, const char* ovr, const char* ovr_val, const char* man, const char* auto_val) {
+  out_file& c = *f_code;
+  c.print("if(%s == TRUE)\n", ovr);
+  c.print("   %s = %s;\n", out, ovr_val);
+  c.print("else if(%s == FALSE)\n", man);
+  c.print("   %s = %s;\n", out, auto_val);
+}
+
 void gen_b_ctl(ust_block* b) {
   ust_fld& en = fld(b, 3);
   if (!enable_open(b, en)) return;
@@ -206,10 +216,7 @@ void gen_b_ctl(ust_block* b) {
   c.print("   %s = FALSE;\n", man);
   c.print("else if ((%s == TRUE) && (%s == FALSE) && (%s == FALSE))\n", set_man, t_mmd1, val(b, 5));
   c.print("   %s = TRUE;\n", man);
-  c.print("if(%s == TRUE)\n", val(b, 15));
-  c.print("   %s = %s;\n", out, val(b, 14));
-  c.print("else if(%s == FALSE)\n", man);
-  c.print("   %s = %s;\n", out, val(b, 4));
+  ctl_select(out, val(b, 15), val(b, 14), man, val(b, 4));
   c.print("else if((%s==TRUE) && (%s==FALSE))\n", rst_sp, t_msp0);
   c.print("   %s = FALSE;\n", out);
   c.print("else if((%s==TRUE) && (%s==FALSE))\n", set_sp, t_msp1);
@@ -240,10 +247,7 @@ void gen_b_ctl_t(ust_block* b) {
   c.print("   else\n");
   c.print("      %s = FALSE;\n", man);
   c.print("   }\n");
-  c.print("if(%s == TRUE)\n", val(b, 10));
-  c.print("   %s = %s;\n", out, val(b, 9));
-  c.print("else if(%s == FALSE)\n", man);
-  c.print("   %s = %s;\n", out, val(b, 4));
+  ctl_select(out, val(b, 10), val(b, 9), man, val(b, 4));
   c.print("else\n");
   c.print("   %s = %s;\n", out, man_sp);
   c.print("%s = %s;\n", t_md, toggle);
@@ -251,6 +255,21 @@ void gen_b_ctl_t(ust_block* b) {
 }
 
 // ---------------------------------------------------------------- B_MON
+// One branch of the feedback timing: the other side's timer and flag are
+// cleared while this side's timer runs up to its limit and sets its flag.
+void b_mon_side(ust_block* b, const char* mr, const char* t, const char* lim, const char* other_mr,
+                const char* other_t) {
+  out_file& c = *f_code;
+  c.print("   {\n");
+  c.print("   %s = FALSE;\n", other_mr);
+  c.print("   %s = %s;\n", other_t, zero());
+  c.print("   if(REAL_GEQ(%s,%s))\n", t, lim);
+  c.print("      %s = TRUE;\n", mr);
+  c.print("   else\n");
+  c.print("      %s = REAL_ADD(%s,%s);\n", t, t, dt_name(b));
+  c.print("   }\n");
+}
+
 void gen_b_mon(ust_block* b) {
   ust_fld& en = fld(b, 6);
   if (!enable_open(b, en)) return;
@@ -267,23 +286,9 @@ void gen_b_mon(ust_block* b) {
   const char* t_mr0 = val(b, 19);
   out_file& c = *f_code;
   c.print("if(%s == TRUE)\n", val(b, 7));
-  c.print("   {\n");
-  c.print("   %s = FALSE;\n", t_mr0);
-  c.print("   %s = %s;\n", t_t0, zero());
-  c.print("   if(REAL_GEQ(%s,%s))\n", t_t1, val(b, 8));
-  c.print("      %s = TRUE;\n", t_mr1);
-  c.print("   else\n");
-  c.print("      %s = REAL_ADD(%s,%s);\n", t_t1, t_t1, dt_name(b));
-  c.print("   }\n");
+  b_mon_side(b, t_mr1, t_t1, val(b, 8), t_mr0, t_t0);
   c.print("else\n");
-  c.print("   {\n");
-  c.print("   %s = FALSE;\n", t_mr1);
-  c.print("   %s = %s;\n", t_t1, zero());
-  c.print("   if(REAL_GEQ(%s,%s))\n", t_t0, val(b, 10));
-  c.print("      %s = TRUE;\n", t_mr0);
-  c.print("   else\n");
-  c.print("      %s = REAL_ADD(%s,%s);\n", t_t0, t_t0, dt_name(b));
-  c.print("   }\n");
+  b_mon_side(b, t_mr0, t_t0, val(b, 10), t_mr1, t_t1);
   c.print("%s = (%s) ? %s : %s;\n", t_fb1, val(b, 14), val(b, 12), t_mr1);
   c.print("%s = (%s) ? %s : %s;\n", t_fb0, val(b, 17), val(b, 15), t_mr0);
   c.print("%s = %s && !%s;\n", pv1, t_fb1, t_fb0);
@@ -325,13 +330,14 @@ void action_timing(const action_fields& a) {
   c.print("         %s = REAL_SUB(%s,%s);\n", a.r_time, a.d_time, a.e_time);
 }
 
-// The stored request of S, SD and SL.
-void action_stored(const action_fields& a) {
+// A reset-dominant store: tb2 clears target, else a TRUE set sets it
+// (the stored outputs and the stored requests of the qualifiers).
+void action_store(const char* target, const char* set) {
   out_file& c = *f_code;
   c.print("         if (tb2 == TRUE)\n");
-  c.print("            %s = FALSE;\n", a.t_mr2);
-  c.print("         else if (tb1 == TRUE)\n");
-  c.print("            %s = TRUE;\n", a.t_mr2);
+  c.print("            %s = FALSE;\n", target);
+  c.print("         else if (%s == TRUE)\n", set);
+  c.print("            %s = TRUE;\n", target);
 }
 
 void action_ored(const char* target, const ust_fld& group) {
@@ -351,10 +357,7 @@ void action_qualifier(ust_block* b, const action_fields& a, int k) {
       c.print("         %s = tb1 && !tb2;\n", a.out);
       break;
     case 2:
-      c.print("         if (tb2 == TRUE)\n");
-      c.print("            %s = FALSE;\n", a.out);
-      c.print("         else if (tb1 == TRUE)\n");
-      c.print("            %s = TRUE;\n", a.out);
+      action_store(a.out, "tb1");
       break;
     case 3:
       c.print("%s", request_test);
@@ -371,7 +374,7 @@ void action_qualifier(ust_block* b, const action_fields& a, int k) {
       c.print("         %s = tb1;\n", a.t_mr1);
       break;
     case 6:
-      action_stored(a);
+      action_store(a.t_mr2, "tb1");
       c.print("         if (%s == TRUE)\n", a.t_mr2);
       action_timing(a);
       c.print("         %s = %s;\n", a.out, a.t_mr1);
@@ -379,13 +382,10 @@ void action_qualifier(ust_block* b, const action_fields& a, int k) {
     case 7:
       c.print("%s", request_test);
       action_timing(a);
-      c.print("         if (tb2 == TRUE)\n");
-      c.print("            %s = FALSE;\n", a.out);
-      c.print("         else if (%s == TRUE)\n", a.t_mr1);
-      c.print("            %s = TRUE;\n", a.out);
+      action_store(a.out, a.t_mr1);
       break;
     case 8:
-      action_stored(a);
+      action_store(a.t_mr2, "tb1");
       c.print("         if (%s == TRUE)\n", a.t_mr2);
       action_timing(a);
       c.print("         %s = %s && !%s;\n", a.out, a.t_mr2, a.t_mr1);

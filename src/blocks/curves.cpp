@@ -685,16 +685,22 @@ enum { OUT = 1, LIMIT_ALM, FIRST_X_A, B_ENABLE, REV_IN, REV_OUT, X_IN, LAST_X, F
 enum { X_ = 0, Y_, M_, XT_, YT_, PER_POINT };
 }
 
-// The rows of a CURVES_2 table read from its file; returns the search bound.
-int curves2_file_rows(ust_block* b, std::optional<std::string>& revision) {
-  using namespace c2;
-  row_table_names n{strip_enclosing_quotes(fld(b, D_TABLE).value), fld(b, FILE).value, b->name};
-  con("\nreading curves_2 file %s: [%s]\n", n.file.c_str(), n.table.c_str());
-  data_file f;
+// Names the file a row-table block reads (kind: curves_2 or curves_3) and
+// opens it; a file that cannot be opened ends the run.
+void open_row_file(data_file& f, const row_table_names& n, const char* kind) {
+  con("\nreading %s file %s: [%s]\n", kind, n.file.c_str(), n.table.c_str());
   if (!f.open(n.file)) {
     con("Error:  Couldn't open file \"%s\" for reading.\n", n.file.c_str());
     fail();
   }
+}
+
+// The rows of a CURVES_2 table read from its file; returns the search bound.
+int curves2_file_rows(ust_block* b, std::optional<std::string>& revision) {
+  using namespace c2;
+  row_table_names n{strip_enclosing_quotes(fld(b, D_TABLE).value), fld(b, FILE).value, b->name};
+  data_file f;
+  open_row_file(f, n, "curves_2");
   find_row_table(f, n, false);
   pair_table t = read_pair_rows(f, n);
   f.close();
@@ -897,12 +903,8 @@ void curves_3(ust_block* b) {
   f_rt_v.print("const REAL %s_tab[] =\n", cn);
   f_rt_v.print("   {\n");
   row_table_names n{strip_enclosing_quotes(fld(b, D_TABLE).value), fld(b, FILE).value, b->name};
-  con("\nreading curves_3 file %s: [%s]\n", n.file.c_str(), n.table.c_str());
   data_file f;
-  if (!f.open(n.file)) {
-    con("Error:  Couldn't open file \"%s\" for reading.\n", n.file.c_str());
-    fail();
-  }
+  open_row_file(f, n, "curves_3");
   std::string header = find_row_table(f, n, true);
   matrix_table t = read_matrix_rows(f, header, n, f_rt_v);
   f.close();

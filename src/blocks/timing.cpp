@@ -140,44 +140,41 @@ void rate_step(ust_block* b, const ust_fld& rate) {
     f_code->print("%s);\n", rclookup(rc_value(rate.value) * block_dt(b)).c_str());
 }
 
+// One direction of a jump-and-rate schedule: the input has passed the
+// centre `lead` (test `pass`); the output jumps by at most `jmp` from it
+// and the centre ramps by `op` towards the input (test `stop`), dragging
+// the other centre along.
+void jmp_rate_side(ust_block* b, const char* pass, const char* op, const char* stop, const char* lead,
+                   const char* other, const char* jmp, const ust_fld& rate) {
+  const char* out = val(b, 1);
+  const char* in = val(b, 3);
+  out_file& c = *f_code;
+  c.print("         {\n");
+  c.print("         tr1 = REAL_%s(%s,%s);\n", op, lead, jmp);
+  c.print("         if (REAL_%s(%s,tr1))\n", pass, in);
+  c.print("            %s = tr1;\n", out);
+  c.print("         else\n");
+  c.print("            %s = %s;\n", out, in);
+  c.print("         %s = REAL_%s(%s,", lead, op, lead);
+  rate_step(b, rate);
+  c.print("         if (REAL_%s(%s,%s))\n", stop, lead, in);
+  c.print("            %s = %s;\n", lead, in);
+  c.print("         %s = %s;\n", other, lead);
+  c.print("         }\n");
+}
+
 // One schedule of the jump-and-rate limiter; first is the slot of its jump up.
 void jmp_rate_schedule(ust_block* b, int first) {
   const char* out = val(b, 1);
   const char* in = val(b, 3);
-  const char* jmp_u = val(b, first);
-  const char* jmp_d = val(b, first + 1);
   const char* cu = val(b, 14);
   const char* cd = val(b, 15);
   out_file& c = *f_code;
 
   c.print("      if (REAL_GTR(%s,%s))\n", in, cu);
-  c.print("         {\n");
-  c.print("         tr1 = REAL_ADD(%s,%s);\n", cu, jmp_u);
-  c.print("         if (REAL_GTR(%s,tr1))\n", in);
-  c.print("            %s = tr1;\n", out);
-  c.print("         else\n");
-  c.print("            %s = %s;\n", out, in);
-  c.print("         %s = REAL_ADD(%s,", cu, cu);
-  rate_step(b, fld(b, first + 2));
-  c.print("         if (REAL_GEQ(%s,%s))\n", cu, in);
-  c.print("            %s = %s;\n", cu, in);
-  c.print("         %s = %s;\n", cd, cu);
-  c.print("         }\n");
-
+  jmp_rate_side(b, "GTR", "ADD", "GEQ", cu, cd, val(b, first), fld(b, first + 2));
   c.print("      else if (REAL_LES(%s,%s))\n", in, cd);
-  c.print("         {\n");
-  c.print("         tr1 = REAL_SUB(%s,%s);\n", cd, jmp_d);
-  c.print("         if (REAL_LES(%s,tr1))\n", in);
-  c.print("            %s = tr1;\n", out);
-  c.print("         else\n");
-  c.print("            %s = %s;\n", out, in);
-  c.print("         %s = REAL_SUB(%s,", cd, cd);
-  rate_step(b, fld(b, first + 3));
-  c.print("         if (REAL_LEQ(%s,%s))\n", cd, in);
-  c.print("            %s = %s;\n", cd, in);
-  c.print("         %s = %s;\n", cu, cd);
-  c.print("         }\n");
-
+  jmp_rate_side(b, "LES", "SUB", "LEQ", cd, cu, val(b, first + 1), fld(b, first + 3));
   c.print("      else %s = %s;\n", out, in);
 }
 
