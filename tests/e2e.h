@@ -38,6 +38,9 @@ inline bool has_line(const std::vector<std::string>& lines, const std::string& w
   return false;
 }
 
+// Whether a text holds a piece.
+inline bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
 inline std::string quote(const std::string& s) {
   std::string r = "'";
   for (char c : s) {

@@ -1,5 +1,5 @@
 // Builds application-file texts from the template table, for tests of the
-// rate-group, storage and declaration passes.
+// passes and whole runs.
 #pragma once
 #include <map>
 #include <stdexcept>
@@ -73,5 +73,13 @@ inline std::string rpt_block(const std::string& type, const std::string& name, c
 inline std::string file(const std::string& body, const std::string& ram_opt = "0") {
   return std::string(header) + sys_info(ram_opt) + body + "\n";
 }
+
+// A ZEPH block, and an ADD block of two constant inputs, for whole runs.
+inline const char* const zeph = "ZEPH\n_MASTER.ZEPH\n3 field count; Block ID = 2\n\n\n\n";
+inline const char* const add_1 =
+    "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
+
+// The system-information block, a ZEPH block when asked, and the ADD block.
+inline std::string add_app(bool with_zeph) { return file(std::string(with_zeph ? zeph : "") + add_1); }
 
 }  // namespace app

@@ -38,7 +38,7 @@ int count(const std::string& hay, const std::string& needle) {
   return n;
 }
 
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+using e2e::contains;
 
 }  // namespace
 

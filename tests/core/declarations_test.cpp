@@ -9,7 +9,7 @@ using app::rpt_block;
 
 namespace {
 
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+using e2e::contains;
 
 std::string move_function(const std::string& fast, const std::string& slow, const std::string& body) {
   return "\nvoid " + fast + slow + "_move_vals()\n/* Make up and down value moves between " + fast + " and " + slow +

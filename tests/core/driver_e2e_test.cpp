@@ -1,31 +1,18 @@
 // End-to-end runs of the coder on small applications.
 #include <gtest/gtest.h>
 
+#include "core/app_builder.h"
 #include "e2e.h"
 
+using e2e::contains;
 using e2e::workdir;
 
 namespace {
 
-const char* const kHeader =
-    "%% QEL 3.11%% 09/22/16 17:01:18\n"
-    "CUR_REVISION = 4\n"
-    "SID File = From QEL, same namespace\n"
-    "END_HDR_INFO\n";
-
-std::string sys_info() {
-  return "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
-         "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n0\n0\n50\n0.0\n";
+// The system-information block and body under a header line set.
+std::string app_text(const std::string& body, const std::string& header = app::header) {
+  return header + app::sys_info() + body + "\n";
 }
-
-const char* const kAdd =
-    "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
-
-std::string app(const std::string& body, const std::string& header = kHeader) {
-  return header + sys_info() + body + "\n";
-}
-
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 }  // namespace
 
@@ -92,7 +79,7 @@ TEST(Driver, PromptsForBasename) {
 
 TEST(Driver, BasenameIsCutAtItsLastPoint) {
   workdir w;
-  w.write("plant.b.CDR", app(kAdd));
+  w.write("plant.b.CDR", app_text(app::add_1));
   auto r = w.run({"plant.b.CDR", "AUTORUN"});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "End of UST file plant.b.CDR encountered."));
@@ -118,7 +105,7 @@ TEST(Reader, HeaderVersionAndTemplateDate) {
   };
   for (const auto& c : cases) {
     workdir w;
-    w.write("app.CDR", app(kAdd, c.header));
+    w.write("app.CDR", app_text(app::add_1, c.header));
     auto r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, c.code) << c.header << r.out;
     EXPECT_TRUE(contains(r.out, c.message)) << c.header << r.out;
@@ -127,7 +114,7 @@ TEST(Reader, HeaderVersionAndTemplateDate) {
 
 TEST(Reader, TemplateDateWarningWaitsForAKeyWithoutAutorun) {
   workdir w;
-  w.write("app.CDR", app(kAdd, "%% QEL 3.11%% 01/01/20 10:00:00\nEND_HDR_INFO\n"));
+  w.write("app.CDR", app_text(app::add_1, "%% QEL 3.11%% 01/01/20 10:00:00\nEND_HDR_INFO\n"));
   auto r = w.run({"app"}, "\n\n");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "Press any key to continue...\n"));
@@ -152,7 +139,7 @@ TEST(Reader, BodyErrors) {
   cases[6].body = "T_TUNE\nL1.T\n2 field count\n1.0\n:x\n";
   for (const auto& c : cases) {
     workdir w;
-    w.write("app.CDR", app(c.body));
+    w.write("app.CDR", app_text(c.body));
     auto r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, c.code) << c.body << r.out;
     for (const auto& m : c.messages) EXPECT_TRUE(contains(r.out, m)) << m << "\n---\n" << r.out;
@@ -162,8 +149,8 @@ TEST(Reader, BodyErrors) {
 
 TEST(Reader, QelFilesSection) {
   workdir w;
-  w.write("app.CDR", app(std::string("QEL_FILES\nunused line\nmain C:\\qel\\main.qel\nsub   D:\\x y\\sub.qel\nEND\n") +
-                         kAdd));
+  w.write("app.CDR", app_text(std::string("QEL_FILES\nunused line\nmain C:\\qel\\main.qel\nsub   D:\\x y\\sub.qel\nEND\n") +
+                         app::add_1));
   auto r = w.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
   auto ram = w.read("tmp_ram.c");
@@ -175,7 +162,7 @@ TEST(Reader, QelFilesSection) {
   EXPECT_TRUE(contains(hdr, "extern int num_qel_files;\n"));
 
   workdir bad;
-  bad.write("app.CDR", app("QEL_FILES\nx\nonlyname\nEND\n"));
+  bad.write("app.CDR", app_text("QEL_FILES\nx\nonlyname\nEND\n"));
   r = bad.run({"app", "AUTORUN"});
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(contains(r.out, "Error: Qel name list error in save file.\n"));
@@ -183,7 +170,7 @@ TEST(Reader, QelFilesSection) {
 
 TEST(Reader, NoQelFilesSectionDeclaresNone) {
   workdir w;
-  w.write("app.CDR", app(kAdd));
+  w.write("app.CDR", app_text(app::add_1));
   ASSERT_EQ(w.run({"app", "AUTORUN"}).code, 0);
   EXPECT_TRUE(contains(w.read("tmp_ram.c"), "int num_qel_files;\nchar* const qel_definitions[] = {\"none\"};\n"));
 }
@@ -206,7 +193,7 @@ TEST(Reader, UserBlockSections) {
   };
   for (const auto& c : cases) {
     workdir w;
-    w.write("app.CDR", app(c.section + kAdd));
+    w.write("app.CDR", app_text(c.section + app::add_1));
     auto r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, c.code) << c.section << r.out;
     EXPECT_TRUE(contains(r.out, c.message)) << c.section << r.out;
@@ -216,13 +203,13 @@ TEST(Reader, UserBlockSections) {
 TEST(Reader, LongLinesCrlfAndComments) {
   workdir w;
   std::string body = std::string("!12 a comment\n! not a comment is an unknown type\n");
-  w.write("app.CDR", app(body));
+  w.write("app.CDR", app_text(body));
   auto r = w.run({"app", "AUTORUN"});
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(contains(r.out, "Error: ! not a comment is an unknown type template block name not found.\n"));
 
   workdir crlf;
-  std::string text = app(std::string("MirTos code\nskipped\n") + kAdd);
+  std::string text = app_text(std::string("MirTos code\nskipped\n") + app::add_1);
   std::string with_cr;
   for (char c : text) {
     if (c == '\n') with_cr += '\r';
@@ -233,7 +220,7 @@ TEST(Reader, LongLinesCrlfAndComments) {
   EXPECT_EQ(r.code, 0) << r.out;
 
   workdir longline;
-  longline.write("app.CDR", app(std::string("ADD\n") + std::string(250, 'B') + "\n4 field count\n\"10\"\nTRUE\n1\n1.0\nEND_REPEAT\n"));
+  longline.write("app.CDR", app_text(std::string("ADD\n") + std::string(250, 'B') + "\n4 field count\n\"10\"\nTRUE\n1\n1.0\nEND_REPEAT\n"));
   r = longline.run({"app", "AUTORUN"});
   EXPECT_EQ(r.code, 2) << r.out;  // the cut name is longer than a block name may be
   EXPECT_TRUE(contains(r.out, "Truncating a coder input line to the following:\n" + std::string(199, 'B') + "\n"));

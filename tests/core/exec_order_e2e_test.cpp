@@ -12,7 +12,7 @@ using e2e::workdir;
 
 namespace {
 
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+using e2e::contains;
 
 // The order listing of one group as tmp_blk.c holds it.
 std::string group_listing(const std::string& group, const std::vector<std::pair<std::string, std::string>>& blocks) {

@@ -5,30 +5,13 @@
 #include <regex>
 #include <set>
 
+#include "core/app_builder.h"
 #include "e2e.h"
 
+using e2e::contains;
 using e2e::workdir;
 
 namespace {
-
-const char* const kHeader =
-    "%% QEL 3.11%% 09/22/16 17:01:18\n"
-    "CUR_REVISION = 4\n"
-    "SID File = From QEL, same namespace\n"
-    "END_HDR_INFO\n";
-
-const char* const kSysInfo =
-    "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
-    "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n0\n0\n50\n0.0\n";
-
-const char* const kZeph = "ZEPH\n_MASTER.ZEPH\n3 field count; Block ID = 2\n\n\n\n";
-
-const char* const kAdd =
-    "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
-
-std::string app(bool zeph) { return std::string(kHeader) + kSysInfo + (zeph ? kZeph : "") + kAdd + "\n"; }
-
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 std::vector<std::string> creating_lines(const std::string& out) {
   std::vector<std::string> names;
@@ -99,7 +82,7 @@ std::string source_prologue(const std::string& name, bool zeph, bool sim,
 
 TEST(OutputFiles, CreatedInOrder) {
   workdir w;
-  w.write("app.CDR", app(false));
+  w.write("app.CDR", app::add_app(false));
   auto r = w.run({"app", "AUTORUN", "RMS_DATE=2024-05-06 07.08.09"});
   ASSERT_EQ(r.code, 0) << r.out;
   std::vector<std::string> want = {"tmp_hdr.h",   "i_function.h", "tmp_ram.c",    "tmp_ee.c",
@@ -124,7 +107,7 @@ TEST(OutputFiles, ProloguesOnAndOffZephAndInSimulation) {
     for (bool sim : {false, true}) {
       SCOPED_TRACE(std::string(zeph ? "ZEPH" : "no ZEPH") + (sim ? ", SIMULATE" : ""));
       workdir w;
-      w.write("app.CDR", app(zeph));
+      w.write("app.CDR", app::add_app(zeph));
       std::vector<std::string> args = {"app", "AUTORUN"};
       if (sim) args.push_back("SIMULATE");
       auto r = w.run(args);
@@ -151,7 +134,7 @@ TEST(OutputFiles, ProloguesOnAndOffZephAndInSimulation) {
 // the point, no scratch file or glue piece is left.
 TEST(OutputFiles, NoScratchFileOutlivesARun) {
   workdir w;
-  w.write("app.CDR", app(false));
+  w.write("app.CDR", app::add_app(false));
   auto run_with_limit = [&](int limit) {
     std::string cmd = "cd " + e2e::quote(w.path().string()) + " && ulimit -n " + std::to_string(limit) +
                       " && env TMP=" + e2e::quote((w / "tmp").string()) + " " + e2e::quote(CODER_EXE) +
@@ -187,7 +170,7 @@ TEST(OutputFiles, NoScratchFileOutlivesARun) {
 
 TEST(OutputFiles, MissingScratchFolderEndsTheRun) {
   workdir w;
-  w.write("app.CDR", app(false));
+  w.write("app.CDR", app::add_app(false));
   auto r = w.run({"app", "AUTORUN"}, "", "TMP=" + e2e::quote((w / "no-such-folder").string()));
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_TRUE(contains(r.out, "Error in Opening Output Files... Aborting\n\n")) << r.out;

@@ -4,28 +4,13 @@
 
 #include <regex>
 
+#include "core/app_builder.h"
 #include "e2e.h"
 
+using e2e::contains;
 using e2e::workdir;
 
 namespace {
-
-const char* const kHeader =
-    "%% QEL 3.11%% 09/22/16 17:01:18\n"
-    "CUR_REVISION = 4\n"
-    "SID File = From QEL, same namespace\n"
-    "END_HDR_INFO\n";
-
-const char* const kSysInfo =
-    "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
-    "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n0\n0\n50\n0.0\n";
-
-const char* const kZeph = "ZEPH\n_MASTER.ZEPH\n3 field count; Block ID = 2\n\n\n\n";
-
-const char* const kAdd =
-    "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
-
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 // The generated-by comments carry a line number that is no concern here.
 std::string without_line_numbers(const std::string& text) {
@@ -50,7 +35,7 @@ struct run_files {
 
 run_files run_app(bool zeph, bool sim) {
   workdir w;
-  w.write("app.CDR", std::string(kHeader) + kSysInfo + (zeph ? kZeph : "") + kAdd + "\n");
+  w.write("app.CDR", app::add_app(zeph));
   std::vector<std::string> args = {"app", "AUTORUN"};
   if (sim) args.push_back("SIMULATE");
   EXPECT_TRUE(w.scratch_files().empty());
@@ -199,7 +184,7 @@ TEST(Linker, CfAndLd) {
       "}\n";
   for (bool zeph : {false, true}) {
     workdir w;
-    w.write("app.CDR", std::string(kHeader) + kSysInfo + (zeph ? kZeph : "") + kAdd + "\n");
+    w.write("app.CDR", app::add_app(zeph));
     auto r = w.run({"app", "AUTORUN"});
     ASSERT_TRUE(contains(r.out, "QEL Coder  program is completed.\n")) << r.out;
     EXPECT_EQ(w.read("cf"), cf);

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+using e2e::contains;
 
 // A glue run with its scratch files in a folder of its own.
 struct glue_run {

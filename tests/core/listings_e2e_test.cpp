@@ -10,7 +10,7 @@ using e2e::workdir;
 
 namespace {
 
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+using e2e::contains;
 
 }  // namespace
 

@@ -9,7 +9,7 @@ using app::rpt_block;
 
 namespace {
 
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+using e2e::contains;
 
 std::string lag(const std::string& name, const std::string& rg, const std::string& in, const std::string& tau = "1.0") {
   return block("LAG", name, {{"RATEGRP", "\"" + rg + "\""}, {"B_ENABLE", "TRUE"}, {"LAG_TAU", tau}, {"IN", in}});

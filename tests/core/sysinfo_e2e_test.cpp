@@ -2,33 +2,14 @@
 // declarations.
 #include <gtest/gtest.h>
 
+#include "core/app_builder.h"
 #include "e2e.h"
 
+using app::sys_info;
+using e2e::contains;
 using e2e::workdir;
 
 namespace {
-
-const char* const kHeader =
-    "%% QEL 3.11%% 09/22/16 17:01:18\n"
-    "CUR_REVISION = 4\n"
-    "SID File = From QEL, same namespace\n"
-    "END_HDR_INFO\n";
-
-const char* const kZeph = "ZEPH\n_MASTER.ZEPH\n3 field count; Block ID = 2\n\n\n\n";
-
-const char* const kAdd =
-    "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
-
-// The 17 value lines: CTRL_ID, ALM_RST, TS_CLOCK, UPDATE_EE, LOCK_IO,
-// STOP_PER, LOCK_PER, RD_SEC, WR_SEC, BROWSE_SEC, CTL_RD_SEC, CTL_WR_SEC,
-// CTL_SS_SEC, RAM_OPT, FLASH_OPT, BLK_CNT, I_VAL.
-std::string sys_info(const std::string& ram_opt) {
-  return "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
-         "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n" +
-         ram_opt + "\n0\n50\n0.0\n";
-}
-
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 const char* const kWarning =
     "\n\n\n\nWARNING:  B_ENABLE must be a constant TRUE on ALL blocks.\n"
@@ -47,34 +28,34 @@ TEST(SysInfo, ErrorsWarningsAndLevels) {
     std::vector<std::string> present;
     std::vector<std::string> absent;
   } cases[] = {
-      {"no SYS_INFO block", kAdd, true, "", 2,
+      {"no SYS_INFO block", app::add_1, true, "", 2,
        {"ERROR - Cannot find SYS_INFO Block\n\n\nERROR:  Coder Error Exit Number = 2\n\n"},
        {}},
-      {"RAM_OPT 1 without ZEPH", sys_info("1") + kAdd, true, "", 2,
+      {"RAM_OPT 1 without ZEPH", sys_info("1") + app::add_1, true, "", 2,
        {"\n\n\n\nERROR:  RAM Optimizations (\"RAM_OPT\") not allowed for this CPU\n\n\n\nERROR:  Coder Error Exit "
         "Number = 2\n\n"},
        {"WARNING"}},
-      {"RAM_OPT 2 on ZEPH under AUTORUN", sys_info("2") + kZeph + kAdd, true, "", 4,
+      {"RAM_OPT 2 on ZEPH under AUTORUN", sys_info("2") + app::zeph + app::add_1, true, "", 4,
        {kWarning, "ERROR:  Coder Error Exit Number = 4\n\n"},
        {"EQEL level"}},
-      {"RAM_OPT 1 on ZEPH, declined", sys_info("1") + kZeph + kAdd, false, "n\n", 3,
+      {"RAM_OPT 1 on ZEPH, declined", sys_info("1") + app::zeph + app::add_1, false, "n\n", 3,
        {kWarning},
        {"Coder Completed", "EQEL level"}},
-      {"RAM_OPT 1 on ZEPH, accepted", sys_info("1") + kZeph + kAdd, false, "y\n\n", 0,
+      {"RAM_OPT 1 on ZEPH, accepted", sys_info("1") + app::zeph + app::add_1, false, "y\n\n", 0,
        {"Coder Continuing .........\n\n\n\n\nEQEL level 1 is enabled\n\n\n\n\n"},
        {"EQEL level 2"}},
-      {"RAM_OPT 2 on ZEPH, accepted", sys_info("2") + kZeph + kAdd, false, "Yes\n\n", 0,
+      {"RAM_OPT 2 on ZEPH, accepted", sys_info("2") + app::zeph + app::add_1, false, "Yes\n\n", 0,
        {"Coder Continuing .........\n\n\n\n\nEQEL level 1 is enabled\nEQEL level 2 is enabled\n\n\n\n\n"},
        {}},
-      {"RAM_OPT 3 on ZEPH, accepted: optimised, at no level", sys_info("3") + kZeph + kAdd, false, "y\n\n", 0,
+      {"RAM_OPT 3 on ZEPH, accepted: optimised, at no level", sys_info("3") + app::zeph + app::add_1, false, "y\n\n", 0,
        {"Coder Continuing .........\n\n\n\n\n\n\n\n\n"},
        {"EQEL level"}},
-      {"RAM_OPT 0 on ZEPH", sys_info("0") + kZeph + kAdd, true, "", 0, {}, {"WARNING", "EQEL level"}},
+      {"RAM_OPT 0 on ZEPH", sys_info("0") + app::zeph + app::add_1, true, "", 0, {}, {"WARNING", "EQEL level"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     workdir w;
-    w.write("app.CDR", std::string(kHeader) + c.body + "\n");
+    w.write("app.CDR", std::string(app::header) + c.body + "\n");
     std::vector<std::string> args = {"app"};
     if (c.autorun) args.push_back("AUTORUN");
     ASSERT_TRUE(w.scratch_files().empty());
@@ -92,7 +73,7 @@ TEST(SysInfo, Declarations) {
     bool zeph = variant == 1, sim = variant == 2;
     SCOPED_TRACE(variant);
     workdir w;
-    w.write("app.CDR", std::string(kHeader) + sys_info("0") + (zeph ? kZeph : "") + kAdd + "\n");
+    w.write("app.CDR", app::add_app(zeph));
     std::vector<std::string> args = {"app", "AUTORUN", "RMS_DATE=2023-04-05 06.07.08"};
     if (sim) args.push_back("SIMULATE");
     auto r = w.run(args);

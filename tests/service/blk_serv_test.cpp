@@ -7,7 +7,7 @@
 #include "service/service.h"
 
 namespace {
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+using e2e::contains;
 }  // namespace
 
 TEST(ServiceEndPass, ClosesTheStartupAndTuneFunctionsAndWritesEgdTotals) {
