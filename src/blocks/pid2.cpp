@@ -46,6 +46,19 @@ void opti_range(ust_block* b, const ust_fld& in, const char* member, double low,
   f_code->print("   if (REAL_LES(%s_vars.%s, %s)) %s_vars.%s = %s;\n", cn, member, rcn(low), cn, member, rcn(low));
 }
 
+// The parameter record of a block handed to runtime routine `type`.
+void declare_vars(const char* type, const char* cn) {
+  f_rt_v.print("struct %s   %s_vars;\n", type, cn);
+  f_hdr.print("extern struct %s   %s_vars;\n", type, cn);
+}
+
+// After the routine's call: a linked enable clears the output while it is off.
+void zero_when_off(const ust_fld& en, const char* out) {
+  if (!en.src) return;
+  f_code->print("else\n");
+  f_code->print("  %s = %s;\n", out, rcn(0.0));
+}
+
 }  // namespace
 
 void gen_pid_2(ust_block* b) {
@@ -53,8 +66,7 @@ void gen_pid_2(ust_block* b) {
   if (!enable_open(b, en)) return;
   const char* cn = b->cname.c_str();
   f_rtx.print("\n");
-  f_rt_v.print("struct pid_2   %s_vars;\n", cn);
-  f_hdr.print("extern struct pid_2   %s_vars;\n", cn);
+  declare_vars("pid_2", cn);
 
   member_file(fld(b, P2_PROC)).print("%s_vars.actual     = %s;\n", cn, val(b, P2_PROC));
   member_file(fld(b, P2_SP)).print("%s_vars.ref        = %s;\n", cn, val(b, P2_SP));
@@ -78,10 +90,7 @@ void gen_pid_2(ust_block* b) {
   member_file(fld(b, P2_PROP_ONLY)).print("%s_vars.p_only     = %s;\n", cn, val(b, P2_PROP_ONLY));
   f_code->print("pid2(&%s_vars);\n", cn);
   enable_close(en);
-  if (en.src) {
-    f_code->print("else\n");
-    f_code->print("  %s = %s;\n", val(b, P2_OUT), rcn(0.0));
-  }
+  zero_when_off(en, val(b, P2_OUT));
 }
 
 void gen_pid_opti(ust_block* b) {
@@ -91,8 +100,7 @@ void gen_pid_opti(ust_block* b) {
   const char* cn = b->cname.c_str();
   if (en.src) f_code->print("if (%s == TRUE)", en.value.c_str());
   f_code->print("   {\n");
-  f_rt_v.print("struct pid_opti_st   %s_vars;\n", cn);
-  f_hdr.print("extern struct pid_opti_st   %s_vars;\n", cn);
+  declare_vars("pid_opti_st", cn);
   f_rtx.print("\n");
 
   auto f = [&](int slot) -> const ust_fld& { return fld(b, slot); };
@@ -221,10 +229,7 @@ void gen_pid_opti(ust_block* b) {
 
   f_code->print("   pid_opti(&%s_vars, 0);  // NOT_REDUNDANT\n", cn);
   f_code->print("   }\n");
-  if (en.src) {
-    f_code->print("else\n");
-    f_code->print("  %s = %s;\n", val(b, PO_OUT), rcn(0.0));
-  }
+  zero_when_off(en, val(b, PO_OUT));
 }
 
 void gen_pid_hyd(ust_block* b) {
@@ -233,8 +238,7 @@ void gen_pid_hyd(ust_block* b) {
   if (!enable_open(b, en)) return;
   const char* cn = b->cname.c_str();
   const char* op = ".";
-  f_rt_v.print("struct pid_hyd   %s_vars;\n", cn);
-  f_hdr.print("extern struct pid_hyd   %s_vars;\n", cn);
+  declare_vars("pid_hyd", cn);
   assign_member(fld(b, PH_H_INPUT), f_rtx, "%s_vars%sactual  = %s;\n", "%s_vars%sactual   = %s;\n", cn, op,
                 val(b, PH_H_INPUT));
   assign_member(fld(b, PH_H_REF), f_rtx, "%s_vars%sref     = %s;\n", "%s_vars%sref      = %s;\n", cn, op,
@@ -254,10 +258,7 @@ void gen_pid_hyd(ust_block* b) {
   f_rtx.print("%s_vars%stime_inc   = %s;\n", cn, op, rcn(block_dt(b)));
   f_code->print("pid_hyd(&%s_vars);\n", cn);
   enable_close(en);
-  if (en.src) {
-    f_code->print("else\n");
-    f_code->print("  %s = %s;\n", val(b, PH_OUT), rcn(0.0));
-  }
+  zero_when_off(en, val(b, PH_OUT));
 }
 
 void add_pid2_blocks(fb_table& t) {

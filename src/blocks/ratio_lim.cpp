@@ -146,6 +146,27 @@ void clamp(ust_block* b, const char* test, const char* var, int lift, int flag) 
 
 }  // namespace
 
+// One output of the block: t = ks*s' + kp*p' + k0; the feedback of one
+// controller, (t - (k_other*other + k0)) / k_own; then t within its limits.
+struct ratio_output {
+  const char* side;   // HP or LP
+  const char* t;      // the scratch that holds the output
+  int ks, kp, k0;     // slots of the output's coefficients
+  const char* other;  // the prime taken out of the feedback
+  int k_other, k_own, fdbk, max_lift, max_lmt, min_lift, min_lmt, out;
+};
+
+void write_output(ust_block* b, const ratio_output& o) {
+  f_code->print("/* %s out */\n", o.side);
+  f_code->print("%s = REAL_ADD(REAL_ADD(REAL_MUL(%s,s_prime),\n", o.t, val(b, o.ks));
+  f_code->print("      REAL_MUL(%s,p_prime)),%s);\n", val(b, o.kp), val(b, o.k0));
+  f_code->print("%s = REAL_DIV(REAL_SUB(%s,REAL_ADD(\n", val(b, o.fdbk), o.t);
+  f_code->print(" REAL_MUL(%s,%s),%s)),%s);\n", val(b, o.k_other), o.other, val(b, o.k0), val(b, o.k_own));
+  clamp(b, "if (REAL_GTR(%s,%s))\n", o.t, o.max_lift, o.max_lmt);
+  clamp(b, "if (REAL_LES(%s,%s))\n", o.t, o.min_lift, o.min_lmt);
+  f_code->print("%s = %s;\n", val(b, o.out), o.t);
+}
+
 void gen_ratio_lim(ust_block* b) {
   const ust_fld& en = fld(b, RL_ENABLE);
   if (!enable_open(b, en)) return;
@@ -171,22 +192,10 @@ void gen_ratio_lim(ust_block* b) {
 
   f_code->print("if(REAL_LES(p_prime,%s))\n", rcn(0.0));
   f_code->print("   p_prime = %s;\n", rcn(0.0));
-  f_code->print("/* HP out */\n");
-  f_code->print("tr1 = REAL_ADD(REAL_ADD(REAL_MUL(%s,s_prime),\n", val(b, RL_K1));
-  f_code->print("      REAL_MUL(%s,p_prime)),%s);\n", val(b, RL_K2), val(b, RL_K3));
-  f_code->print("%s = REAL_DIV(REAL_SUB(tr1,REAL_ADD(\n", val(b, RL_S_PID_FDBK));
-  f_code->print(" REAL_MUL(%s,p_prime),%s)),%s);\n", val(b, RL_K2), val(b, RL_K3), val(b, RL_K1));
-  clamp(b, "if (REAL_GTR(%s,%s))\n", "tr1", RL_HPMAX_LIFT, RL_HPMAX_LMT);
-  clamp(b, "if (REAL_LES(%s,%s))\n", "tr1", RL_HPMIN_LIFT, RL_HPMIN_LMT);
-  f_code->print("%s = tr1;\n", val(b, RL_HP_OUT));
-  f_code->print("/* LP out */\n");
-  f_code->print("tr2 = REAL_ADD(REAL_ADD(REAL_MUL(%s,s_prime),\n", val(b, RL_K4));
-  f_code->print("      REAL_MUL(%s,p_prime)),%s);\n", val(b, RL_K5), val(b, RL_K6));
-  f_code->print("%s = REAL_DIV(REAL_SUB(tr2,REAL_ADD(\n", val(b, RL_P_PID_FDBK));
-  f_code->print(" REAL_MUL(%s,s_prime),%s)),%s);\n", val(b, RL_K4), val(b, RL_K6), val(b, RL_K5));
-  clamp(b, "if (REAL_GTR(%s,%s))\n", "tr2", RL_LPMAX_LIFT, RL_LPMAX_LMT);
-  clamp(b, "if (REAL_LES(%s,%s))\n", "tr2", RL_LPMIN_LIFT, RL_LPMIN_LMT);
-  f_code->print("%s = tr2;\n", val(b, RL_LP_OUT));
+  write_output(b, {"HP", "tr1", RL_K1, RL_K2, RL_K3, "p_prime", RL_K2, RL_K1, RL_S_PID_FDBK, RL_HPMAX_LIFT, RL_HPMAX_LMT,
+                   RL_HPMIN_LIFT, RL_HPMIN_LMT, RL_HP_OUT});
+  write_output(b, {"LP", "tr2", RL_K4, RL_K5, RL_K6, "s_prime", RL_K4, RL_K5, RL_P_PID_FDBK, RL_LPMAX_LIFT, RL_LPMAX_LMT,
+                   RL_LPMIN_LIFT, RL_LPMIN_LMT, RL_LP_OUT});
   f_code->print("}\n");
   enable_close(en);
 }

@@ -32,6 +32,26 @@ struct relay_check {
   bool low;
 };
 
+// The rest of one side of a relay check, after its level test: while the
+// level holds, timer runs up to delay and then sets out to state and clears
+// the other side's timer; otherwise timer is cleared.
+void timed_switch(const char* out, const char* state, const char* timer, const char* delay, const char* other,
+                  const char* dt) {
+  f_code->print("         {\n");
+  f_code->print("         if (REAL_GEQ(%s,%s))\n", timer, delay);
+  f_code->print("            {\n");
+  f_code->print("            %s = %s;\n", timer, delay);
+  f_code->print("            %s = %s;\n", other, rcn(0.0));
+  f_code->print("            %s = %s;\n", out, state);
+  f_code->print("            }\n");
+  f_code->print("         else\n");
+  f_code->print("            %s = REAL_ADD(%s,%s);\n", timer, timer, dt);
+  f_code->print("         }\n");
+  f_code->print("      else\n");
+  f_code->print("         %s = %s;\n", timer, rcn(0.0));
+  f_code->print("      }\n");
+}
+
 void write_check(ust_block* b, const relay_check& c, const char* dt) {
   const char* out = val(b, c.out);
   const char* pu = val(b, c.pickup);
@@ -52,36 +72,12 @@ void write_check(ust_block* b, const relay_check& c, const char* dt) {
     f_code->print("      if (REAL_LEQ(tr1,%s))\n", pu);
   else
     f_code->print("      if (REAL_GEQ(tr1,%s))\n", pu);
-  f_code->print("         {\n");
-  f_code->print("         if (REAL_GEQ(%s,%s))\n", pt, val(b, c.pickup_delay));
-  f_code->print("            {\n");
-  f_code->print("            %s = %s;\n", pt, val(b, c.pickup_delay));
-  f_code->print("            %s = %s;\n", dtm, rcn(0.0));
-  f_code->print("            %s = TRUE;\n", out);
-  f_code->print("            }\n");
-  f_code->print("         else\n");
-  f_code->print("            %s = REAL_ADD(%s,%s);\n", pt, pt, dt);
-  f_code->print("         }\n");
-  f_code->print("      else\n");
-  f_code->print("         %s = %s;\n", pt, rcn(0.0));
-  f_code->print("      }\n");
+  timed_switch(out, "TRUE", pt, val(b, c.pickup_delay), dtm, dt);
 
   f_code->print("   else\n");
   f_code->print("      {\n");
   f_code->print(c.low ? "      if (REAL_GTR(tr1,tr2))\n" : "      if (REAL_LES(tr1,tr2))\n");
-  f_code->print("         {\n");
-  f_code->print("         if (REAL_GEQ(%s,%s))\n", dtm, val(b, c.dropout_delay));
-  f_code->print("            {\n");
-  f_code->print("            %s = %s;\n", dtm, val(b, c.dropout_delay));
-  f_code->print("            %s = %s;\n", pt, rcn(0.0));
-  f_code->print("            %s = FALSE;\n", out);
-  f_code->print("            }\n");
-  f_code->print("         else\n");
-  f_code->print("            %s = REAL_ADD(%s,%s);\n", dtm, dtm, dt);
-  f_code->print("         }\n");
-  f_code->print("      else\n");
-  f_code->print("         %s = %s;\n", dtm, rcn(0.0));
-  f_code->print("      }\n");
+  timed_switch(out, "FALSE", dtm, val(b, c.dropout_delay), pt, dt);
 }
 
 }  // namespace
