@@ -13,9 +13,8 @@ using sbt::has_line;
 // A_FORCE slots from 10: A_FORCE 10, FRC 11, T_FMD 12, TUNE 13 (tunable).
 TEST(ForceBlocks, AnalogForceClampsThePresetToTheTuneLimits) {
   gen_fixture g;
-  g.read(block("A_FORCE", "F1", {{"TUNE", "*50.0"}}) + sbt::tune_block("A_TUNE", "F1.TUNE", "0.0", "100.0"));
-  ust_block* b = g.block("F1");
-  sbt::store(b, 10);
+  ust_block* b = sbt::read_block(
+      g, block("A_FORCE", "F1", {{"TUNE", "*50.0"}}) + sbt::tune_block("A_TUNE", "F1.TUNE", "0.0", "100.0"), "F1", 10);
   sbt::feeds f;
   f.link(b, "IN", "mr_r[1]");
   f.link(b, "FINH", "mr_b[2]");
@@ -48,9 +47,7 @@ TEST(ForceBlocks, AnalogForceClampsThePresetToTheTuneLimits) {
 TEST(ForceBlocks, AnalogForceWithoutTuneBlockIsRefused) {
   for (const char* tune : {"50.0", "*50.0"}) {
     gen_fixture g;
-    g.read(block("A_FORCE", "SH.F1", {{"TUNE", tune}}));
-    ust_block* b = g.block("SH.F1");
-    sbt::store(b, 10);
+    ust_block* b = sbt::read_block(g, block("A_FORCE", "SH.F1", {{"TUNE", tune}}), "SH.F1", 10);
     int code = 0;
     std::string out = sbt::console_of([&] { code = gen_fixture::exit_code_of([&] { sbt::gen(b); }); });
     EXPECT_EQ(code, 2) << tune;
@@ -61,9 +58,8 @@ TEST(ForceBlocks, AnalogForceWithoutTuneBlockIsRefused) {
 
 TEST(ForceBlocks, BooleanForceTakesTheInputAtTheEdge) {
   gen_fixture g;
-  g.read(block("B_FORCE", "F1", {{"TUNE", "*FALSE"}}));
-  ust_block* b = g.block("F1");
-  sbt::store(b, 10);  // B_FORCE 10, FRC 11, T_FMD 12, TUNE 13
+  // B_FORCE 10, FRC 11, T_FMD 12, TUNE 13
+  ust_block* b = sbt::read_block(g, block("B_FORCE", "F1", {{"TUNE", "*FALSE"}}), "F1", 10);
   sbt::feeds f;
   f.link(b, "IN", "mr_b[1]");
   f.link(b, "FINH", "mr_b[2]");
@@ -108,9 +104,7 @@ TEST(ForceBlocks, BooleanOutputForceTunableCases) {
   };
   for (const auto& c : cases) {
     gen_fixture g;
-    g.read(block("BO_FORCE", "F1", {{"FME", c.fme}, {"TUNE", c.tune}}));
-    ust_block* b = g.block("F1");
-    sbt::store(b, 20);
+    ust_block* b = sbt::read_block(g, block("BO_FORCE", "F1", {{"FME", c.fme}, {"TUNE", c.tune}}), "F1", 20);
     sbt::feeds f;
     f.link(b, "IN", "mr_b[1]");
     f.link(b, "FINH", "mr_b[2]");
@@ -124,9 +118,8 @@ TEST(ForceBlocks, BooleanOutputForceTunableCases) {
 // A_TEMP1 35, I_TEMP1 36 (FME and TUNE tunable).
 TEST(ForceBlocks, AnalogOutputForceRampsBack) {
   gen_fixture g;
-  g.read(block("AO_FORCE", "F1", {{"FME", "*FALSE"}, {"TUNE", "*0.0"}, {"RATE", "100.0"}}));
-  ust_block* b = g.block("F1");
-  sbt::store(b, 30);
+  ust_block* b =
+      sbt::read_block(g, block("AO_FORCE", "F1", {{"FME", "*FALSE"}, {"TUNE", "*0.0"}, {"RATE", "100.0"}}), "F1", 30);
   sbt::feeds f;
   f.link(b, "IN", "mr_r[1]");
   f.link(b, "FINH", "mr_b[2]");
@@ -192,9 +185,8 @@ TEST(ForceBlocks, AnalogOutputForceRampsBack) {
 
 TEST(ControlBlocks, BooleanManualAutoControl) {
   gen_fixture g;
-  g.read(block("B_CTL", "C1"));
-  ust_block* b = g.block("C1");
-  sbt::store(b, 40);  // B_CTL 40, MAN 41, T_MMD1 42, T_MMD0 43, T_MSP1 44, T_MSP0 45
+  // B_CTL 40, MAN 41, T_MMD1 42, T_MMD0 43, T_MSP1 44, T_MSP0 45
+  ust_block* b = sbt::read_block(g, block("B_CTL", "C1"), "C1", 40);
   sbt::feeds f;
   const char* ins[] = {"AUTO_SP", "AUTO_LOCK", "SET_MAN", "RST_MAN", "SET_MAN_SP", "RST_MAN_SP", "ILCK_SP", "SEL_ILCK"};
   for (int i = 0; i < 8; ++i) f.link(b, ins[i], "mr_b[" + std::to_string(i + 1) + "]");
@@ -221,9 +213,8 @@ TEST(ControlBlocks, BooleanManualAutoControl) {
 
 TEST(ControlBlocks, BooleanToggleControlPresetsTheManualSetpoint) {
   gen_fixture g;
-  g.read(block("B_CTL_T", "C1", {{"MAN_SP", "*FALSE"}}));
-  ust_block* b = g.block("C1");
-  sbt::store(b, 40);  // B_CTL_T 40, MAN 41, T_MD 42, MAN_SP 43
+  // B_CTL_T 40, MAN 41, T_MD 42, MAN_SP 43
+  ust_block* b = sbt::read_block(g, block("B_CTL_T", "C1", {{"MAN_SP", "*FALSE"}}), "C1", 40);
   sbt::feeds f;
   const char* ins[] = {"AUTO_SP", "AUTO_LOCK", "MODE_TGGL", "ILCK_SP", "SEL_ILCK"};
   for (int i = 0; i < 5; ++i) f.link(b, ins[i], "mr_b[" + std::to_string(i + 1) + "]");
@@ -313,9 +304,8 @@ const std::string kStored =
 const std::string kRequestTest = "         if ((tb1 == TRUE) && (tb2 == FALSE))\n";
 
 ust_block* action_block(gen_fixture& g, sbt::feeds& f, const char* act_q) {
-  g.read(block("B_ACTION", "A1", {{"D_TIME", "4.0"}, {"ACT_Q", act_q}}, {{"RPTin", 2}}));
-  ust_block* b = g.block("A1");
-  sbt::store(b, 70);
+  ust_block* b =
+      sbt::read_block(g, block("B_ACTION", "A1", {{"D_TIME", "4.0"}, {"ACT_Q", act_q}}, {{"RPTin", 2}}), "A1", 70);
   f.link(b, "IN_1", "mr_b[1]");
   f.link(b, "IN_2", "mr_b[2]");
   f.link(b, "RST_1", "mr_b[3]");
@@ -371,9 +361,7 @@ TEST(ActionBlocks, LinkedQualifierSwitches) {
 // B_ALARM slots from 80: B_ALARM 80, LIGHT 81, HORN 82, TEMP_DELAY 83.
 TEST(AlarmBlocks, DelayedLatchedAlarm) {
   gen_fixture g;
-  g.read(block("B_ALARM", "A1", {{"DLY_TIME", "2.0"}}));
-  ust_block* b = g.block("A1");
-  sbt::store(b, 80);
+  ust_block* b = sbt::read_block(g, block("B_ALARM", "A1", {{"DLY_TIME", "2.0"}}), "A1", 80);
   sbt::feeds f;
   f.link(b, "IN", "mr_b[1]");
   f.link(b, "OVRD", "mr_b[2]");
@@ -431,9 +419,8 @@ TEST(AlarmBlocks, ConstantInputs) {
   };
   for (const auto& c : cases) {
     gen_fixture g;
-    g.read(block("B_ALARM", "A1", {{"OVRD", c.ovrd}, {"ACKN", c.ackn}, {"RST", c.rst}}));
-    ust_block* b = g.block("A1");
-    sbt::store(b, 80);
+    ust_block* b =
+        sbt::read_block(g, block("B_ALARM", "A1", {{"OVRD", c.ovrd}, {"ACKN", c.ackn}, {"RST", c.rst}}), "A1", 80);
     sbt::feeds f;
     f.link(b, "IN", "mr_b[1]");
     sbt::gen(b);
@@ -448,9 +435,8 @@ TEST(BooleanControlBlocks, EnableWrapperOnEveryType) {
     const std::string tunes = sbt::tune_block("A_TUNE", "X1.TUNE", "0.0", "1.0");
     {
       gen_fixture g;
-      g.read(block(type, "X1", {{"B_ENABLE", "FALSE"}, {"TUNE", "*0"}, {"MAN_SP", "*FALSE"}}) + tunes);
-      ust_block* b = g.block("X1");
-      sbt::store(b, 10);
+      ust_block* b = sbt::read_block(
+          g, block(type, "X1", {{"B_ENABLE", "FALSE"}, {"TUNE", "*0"}, {"MAN_SP", "*FALSE"}}) + tunes, "X1", 10);
       ram_opt_dummies = 0;
       sbt::gen(b);
       EXPECT_EQ(g.code(), "") << type;
@@ -461,9 +447,7 @@ TEST(BooleanControlBlocks, EnableWrapperOnEveryType) {
     }
     {
       gen_fixture g;
-      g.read(block(type, "X1", {{"TUNE", "*0"}, {"MAN_SP", "*FALSE"}}) + tunes);
-      ust_block* b = g.block("X1");
-      sbt::store(b, 10);
+      ust_block* b = sbt::read_block(g, block(type, "X1", {{"TUNE", "*0"}, {"MAN_SP", "*FALSE"}}) + tunes, "X1", 10);
       sbt::feeds f;
       f.link(b, "B_ENABLE", "mr_b[5]");
       sbt::gen(b);

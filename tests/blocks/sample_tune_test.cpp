@@ -17,9 +17,8 @@ using sbt::has_line;
 ust_block* samp_tune(gen_fixture& g, sbt::feeds& f, const sbt::values& v) {
   sbt::values all{{"TUNE", "*20.0"}, {"LO_LIM", "10.0"}, {"HI_LIM", "5.0"}};
   for (const auto& [k, x] : v) all[k] = x;
-  g.read(block("SAMP_TUNE", "ST", all) + sbt::tune_block("A_TUNE", "ST.TUNE", "0.0", "100.0"));
-  ust_block* b = g.block("ST");
-  sbt::store(b, 10);
+  ust_block* b = sbt::read_block(
+      g, block("SAMP_TUNE", "ST", all) + sbt::tune_block("A_TUNE", "ST.TUNE", "0.0", "100.0"), "ST", 10);
   f.link(b, "IN", "mr_r[2]");
   f.link(b, "ENBL_ENTER", "mr_b[3]");
   return b;
@@ -126,9 +125,7 @@ TEST(SampleTune, TuneFieldWithoutTuneBlockIsRefused) {
   for (const char* type : {"SAMP_TUNE", "SAMP_ITUNE"}) {
     for (const char* tune : {"5", "*5"}) {
       gen_fixture g;
-      g.read(block(type, "SH.ST", {{"TUNE", tune}}));
-      ust_block* b = g.block("SH.ST");
-      sbt::store(b, 10);
+      ust_block* b = sbt::read_block(g, block(type, "SH.ST", {{"TUNE", tune}}), "SH.ST", 10);
       int code = 0;
       std::string out = sbt::console_of([&] {
         code = gen_fixture::exit_code_of([&] { std::string(type) == "SAMP_TUNE" ? gen_samp_tune(b) : gen_samp_itune(b); });
@@ -225,9 +222,8 @@ TEST(SampleTune, IntegerConstantLimitsCompareAsIntegers) {
 TEST(SampleTune, BooleanAndStringSamples) {
   {
     gen_fixture g;
-    g.read(block("SAMP_BTUNE", "BT", {{"TUNE", "*TRUE"}}));
-    ust_block* b = g.block("BT");
-    sbt::store(b, 30);  // SAMP_BTUNE 30, TUNE 31, EDGE 32
+    // SAMP_BTUNE 30, TUNE 31, EDGE 32
+    ust_block* b = sbt::read_block(g, block("SAMP_BTUNE", "BT", {{"TUNE", "*TRUE"}}), "BT", 30);
     sbt::feeds f;
     f.link(b, "SAMPLE", "mr_b[1]");
     f.link(b, "IN", "mr_b[2]");
@@ -239,9 +235,7 @@ TEST(SampleTune, BooleanAndStringSamples) {
   }
   {
     gen_fixture g;
-    g.read(block("SAMP_CTUNE", "CT"));
-    ust_block* b = g.block("CT");
-    sbt::store(b, 40);  // SAMP_CTUNE 40, EDGE 41
+    ust_block* b = sbt::read_block(g, block("SAMP_CTUNE", "CT"), "CT", 40);  // SAMP_CTUNE 40, EDGE 41
     sbt::field(b, "TUNE").value = "mr_c[42]";
     sbt::feeds f;
     f.link(b, "SAMPLE", "mr_b[1]");
@@ -258,9 +252,7 @@ TEST(SampleTune, BooleanAndStringSamples) {
 TEST(SampleTune, EnableConstants) {
   for (const char* type : {"SAMP_TUNE", "SAMP_ITUNE", "SAMP_BTUNE", "SAMP_CTUNE"}) {
     gen_fixture g;
-    g.read(block(type, "ST", {{"B_ENABLE", "FALSE"}, {"VOLATILE", "TRUE"}}));
-    ust_block* b = g.block("ST");
-    sbt::store(b, 10);
+    ust_block* b = sbt::read_block(g, block(type, "ST", {{"B_ENABLE", "FALSE"}, {"VOLATILE", "TRUE"}}), "ST", 10);
     auto run = [&] {
       if (std::string(type) == "SAMP_TUNE") gen_samp_tune(b);
       if (std::string(type) == "SAMP_ITUNE") gen_samp_itune(b);
@@ -334,9 +326,7 @@ TEST(ServiceInputs, ToggleInputsWithTimeOut) {
 // MOMNTARY_B slots from 60: HMI_VAL 60, OUT_1 61, IN_1 62, T_TIME_1 63.
 TEST(ServiceInputs, MomentaryInputs) {
   gen_fixture g;
-  g.read(block("MOMNTARY_B", "M1", {{"TIME_OUT", "1.0"}, {"IN_1", "*FALSE"}}));
-  ust_block* b = g.block("M1");
-  sbt::store(b, 60);
+  ust_block* b = sbt::read_block(g, block("MOMNTARY_B", "M1", {{"TIME_OUT", "1.0"}, {"IN_1", "*FALSE"}}), "M1", 60);
   sbt::gen(b);
   EXPECT_EQ(g.file("tmp_init.c"), "   mr_b[61] = FALSE;\n   mr_r[63] = RC_1_0;\n");
   EXPECT_EQ(g.code(),

@@ -74,6 +74,15 @@ inline void store(ust_block* b, int first) {
   });
 }
 
+// Reads an application text into g and gives the named block its storage
+// from first on.
+inline ust_block* read_block(gen_fixture& g, const std::string& text, const std::string& name, int first) {
+  g.read(text);
+  ust_block* b = g.block(name);
+  if (b) store(b, first);
+  return b;
+}
+
 // Feeding outputs for linked inputs; they live as long as the object.
 class feeds {
  public:

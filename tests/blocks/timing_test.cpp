@@ -20,9 +20,7 @@ struct dummies_off {
 TEST(TimingBlocks, DelayWithLinkedTriggerTimesTheRisingEdgeOnly) {
   dummies_off d;
   gen_fixture g;
-  g.read(block("DELAY", "D1", {{"DLY_TIME", "2.0"}, {"NEG_DTIME", "0.0"}}));
-  ust_block* b = g.block("D1");
-  sbt::store(b, 10);
+  ust_block* b = sbt::read_block(g, block("DELAY", "D1", {{"DLY_TIME", "2.0"}, {"NEG_DTIME", "0.0"}}), "D1", 10);
   sbt::feeds f;
   f.link(b, "TRIGGER", "mr_b[7]");
   sbt::gen(b);
@@ -70,9 +68,8 @@ TEST(TimingBlocks, DelayVariants) {
   for (const auto& c : cases) {
     gen_fixture g;
     ram_opt_dummies = c.dummies;
-    g.read(block("DELAY", "D1", {{"TRIGGER", c.trigger}, {"DLY_TIME", "2.0"}, {"NEG_DTIME", c.neg}}));
-    ust_block* b = g.block("D1");
-    sbt::store(b, 10);
+    ust_block* b = sbt::read_block(
+        g, block("DELAY", "D1", {{"TRIGGER", c.trigger}, {"DLY_TIME", "2.0"}, {"NEG_DTIME", c.neg}}), "D1", 10);
     sbt::gen(b);
     std::string code = g.code();
     ram_opt_dummies = 0;
@@ -88,9 +85,7 @@ TEST(TimingBlocks, DelayVariants) {
 TEST(TimingBlocks, DelayWithoutTimesSwitchesInTheSameCycle) {
   dummies_off d;
   gen_fixture g;
-  g.read(block("DELAY", "D1", {{"DLY_TIME", "0.0"}, {"NEG_DTIME", "0.0"}}));
-  ust_block* b = g.block("D1");
-  sbt::store(b, 10);
+  ust_block* b = sbt::read_block(g, block("DELAY", "D1", {{"DLY_TIME", "0.0"}, {"NEG_DTIME", "0.0"}}), "D1", 10);
   sbt::feeds f;
   f.link(b, "TRIGGER", "mr_b[7]");
   sbt::gen(b);
@@ -104,9 +99,8 @@ TEST(TimingBlocks, DelayWithoutTimesSwitchesInTheSameCycle) {
 TEST(TimingBlocks, OneShotLinkedTriggerAndReset) {
   dummies_off d;
   gen_fixture g;
-  g.read(block("ONE_SHOT", "O1", {{"DLY_TIME", "3.0"}}));
-  ust_block* b = g.block("O1");
-  sbt::store(b, 20);  // ONE_SHOT 20, T_OS 21, R_TIME 22, T_D 23
+  // ONE_SHOT 20, T_OS 21, R_TIME 22, T_D 23
+  ust_block* b = sbt::read_block(g, block("ONE_SHOT", "O1", {{"DLY_TIME", "3.0"}}), "O1", 20);
   sbt::feeds f;
   f.link(b, "TRIGGER", "mr_b[1]");
   f.link(b, "RST", "mr_b[2]");
@@ -149,9 +143,8 @@ TEST(TimingBlocks, OneShotConstantTriggers) {
   };
   for (const auto& c : cases) {
     gen_fixture g;
-    g.read(block("ONE_SHOT", "O1", {{"DLY_TIME", "3.0"}, {"TRIGGER", c.trigger}, {"RST", c.rst}}));
-    ust_block* b = g.block("O1");
-    sbt::store(b, 20);
+    ust_block* b = sbt::read_block(
+        g, block("ONE_SHOT", "O1", {{"DLY_TIME", "3.0"}, {"TRIGGER", c.trigger}, {"RST", c.rst}}), "O1", 20);
     sbt::gen(b);
     std::string code = g.code();
     if (*c.test_line) {
@@ -178,9 +171,7 @@ std::string jmp_rate_app(const char* sel, const char* enbl) {
 TEST(TimingBlocks, JmpRateScheduleOneWithConstantRatesFoldsThem) {
   dummies_off d;
   gen_fixture g;
-  g.read(jmp_rate_app("FALSE", "TRUE"));
-  ust_block* b = g.block("J1");
-  sbt::store(b, 30);
+  ust_block* b = sbt::read_block(g, jmp_rate_app("FALSE", "TRUE"), "J1", 30);
   sbt::feeds f;
   f.link(b, "IN", "mr_r[5]");
   sbt::gen(b);
@@ -218,9 +209,7 @@ TEST(TimingBlocks, JmpRateSelectionAndEnable) {
   dummies_off d;
   {
     gen_fixture g;
-    g.read(jmp_rate_app("FALSE", "FALSE"));
-    ust_block* b = g.block("J1");
-    sbt::store(b, 30);
+    ust_block* b = sbt::read_block(g, jmp_rate_app("FALSE", "FALSE"), "J1", 30);
     sbt::feeds f;
     f.link(b, "IN", "mr_r[5]");
     sbt::gen(b);
@@ -228,9 +217,7 @@ TEST(TimingBlocks, JmpRateSelectionAndEnable) {
   }
   {
     gen_fixture g;
-    g.read(jmp_rate_app("FALSE", "TRUE"));
-    ust_block* b = g.block("J1");
-    sbt::store(b, 30);
+    ust_block* b = sbt::read_block(g, jmp_rate_app("FALSE", "TRUE"), "J1", 30);
     sbt::feeds f;
     f.link(b, "IN", "mr_r[5]");
     f.link(b, "SEL", "mr_b[6]");
@@ -255,9 +242,7 @@ TEST(TimingBlocks, JmpRateSelectionAndEnable) {
 TEST(TimingBlocks, JmpRate1LinkedEnable) {
   dummies_off d;
   gen_fixture g;
-  g.read(block("JMP_RATE_1", "J1", {{"JMP_VAL", "5.0"}, {"RATE", "2.0"}}));
-  ust_block* b = g.block("J1");
-  sbt::store(b, 40);
+  ust_block* b = sbt::read_block(g, block("JMP_RATE_1", "J1", {{"JMP_VAL", "5.0"}, {"RATE", "2.0"}}), "J1", 40);
   sbt::feeds f;
   f.link(b, "FEEDBACK", "mr_r[3]");
   f.link(b, "ENBL", "mr_b[4]");
@@ -297,9 +282,9 @@ TEST(TimingBlocks, JmpRate1RefusesAJumpSmallerThanOneCycleOfRate) {
   };
   for (const auto& c : cases) {
     gen_fixture g;
-    g.read(block("JMP_RATE_1", "SHEET.J1", {{"RATEGRP", c.rate_grp}, {"JMP_VAL", c.jmp}, {"RATE", c.rate}}));
-    ust_block* b = g.block("SHEET.J1");
-    sbt::store(b, 40);
+    ust_block* b = sbt::read_block(
+        g, block("JMP_RATE_1", "SHEET.J1", {{"RATEGRP", c.rate_grp}, {"JMP_VAL", c.jmp}, {"RATE", c.rate}}), "SHEET.J1",
+        40);
     sbt::feeds f;
     f.link(b, "FEEDBACK", "mr_r[3]");
     f.link(b, "ENBL", "mr_b[4]");
@@ -345,9 +330,7 @@ TEST(TimingBlocks, Latches) {
     sbt::values v;
     if (std::string(c.trigger) != "L") v["TRIGGER"] = c.trigger;
     if (std::string(c.rst) != "L") v["RST"] = c.rst;
-    g.read(block(c.type, "L1", v));
-    ust_block* b = g.block("L1");
-    sbt::store(b, 50);
+    ust_block* b = sbt::read_block(g, block(c.type, "L1", v), "L1", 50);
     sbt::feeds f;
     if (std::string(c.trigger) == "L") f.link(b, "TRIGGER", "mr_b[1]");
     if (std::string(c.rst) == "L") f.link(b, "RST", "mr_b[2]");
@@ -361,9 +344,8 @@ TEST(TimingBlocks, LatchFIgnoresAConstantEnable) {
   for (int dummies : {0, 1}) {
     gen_fixture g;
     ram_opt_dummies = dummies;
-    g.read(block("LATCH_F", "L1", {{"B_ENABLE", "FALSE"}}));
-    ust_block* b = g.block("L1");
-    sbt::store(b, 50);  // LATCH_F 50, B_FORCE 51
+    // LATCH_F 50, B_FORCE 51
+    ust_block* b = sbt::read_block(g, block("LATCH_F", "L1", {{"B_ENABLE", "FALSE"}}), "L1", 50);
     sbt::feeds f;
     f.link(b, "TRIGGER", "mr_b[1]");
     f.link(b, "RST", "mr_b[2]");
@@ -395,9 +377,7 @@ TEST(TimingBlocks, LatchFIgnoresAConstantEnable) {
               "   }\n");
   }
   gen_fixture g;
-  g.read(block("LATCH_F", "L1"));
-  ust_block* b = g.block("L1");
-  sbt::store(b, 50);
+  ust_block* b = sbt::read_block(g, block("LATCH_F", "L1"), "L1", 50);
   sbt::feeds f;
   f.link(b, "B_ENABLE", "mr_b[9]");
   sbt::gen(b);
@@ -413,9 +393,8 @@ TEST(TimingBlocks, LatchFIgnoresAConstantEnable) {
 TEST(TimingBlocks, Latch1FirstOutAlarms) {
   dummies_off d;
   gen_fixture g;
-  g.read(block("LATCH1", "L1", {{"ACKN", "TRUE"}, {"IN_2", "FALSE"}}, {{"RPT", 3}}));
-  ust_block* b = g.block("L1");
-  sbt::store(b, 60);
+  ust_block* b =
+      sbt::read_block(g, block("LATCH1", "L1", {{"ACKN", "TRUE"}, {"IN_2", "FALSE"}}, {{"RPT", 3}}), "L1", 60);
   sbt::feeds f;
   f.link(b, "B_ENABLE", "mr_b[9]");
   f.link(b, "RST", "mr_b[1]");
@@ -469,9 +448,8 @@ TEST(TimingBlocks, Latch1OverrideConstants) {
   } cases[] = {{"TRUE", "if (FALSE)"}, {"FALSE", "if (mr_b[3] == TRUE && mr_b[72] == FALSE)"}};
   for (const auto& c : cases) {
     gen_fixture g;
-    g.read(block("LATCH1", "L1", {{"OVRD", c.ovrd}, {"FA_RST", "TRUE"}, {"IN_2", "TRUE"}}, {{"RPT", 2}}));
-    ust_block* b = g.block("L1");
-    sbt::store(b, 60);
+    ust_block* b = sbt::read_block(
+        g, block("LATCH1", "L1", {{"OVRD", c.ovrd}, {"FA_RST", "TRUE"}, {"IN_2", "TRUE"}}, {{"RPT", 2}}), "L1", 60);
     sbt::feeds f;
     f.link(b, "IN_1", "mr_b[3]");
     sbt::gen(b);
@@ -488,9 +466,7 @@ TEST(TimingBlocks, Latch1SplitsEveryThousandInputs) {
   dummies_off d;
   latch1_task_count = 4;
   gen_fixture g;
-  g.read(block("LATCH1", "L1", {}, {{"RPT", 2500}}));
-  ust_block* b = g.block("L1");
-  sbt::store(b, 60);
+  ust_block* b = sbt::read_block(g, block("LATCH1", "L1", {}, {{"RPT", 2500}}), "L1", 60);
   sbt::feeds f;
   f.link(b, "B_ENABLE", "mr_b[999]");
   auto& group = sbt::field(b, "RPT");
@@ -545,9 +521,7 @@ TEST(TimingBlocks, Latch1SplitsEveryThousandInputs) {
 
 TEST(TimingBlocks, Latch1EnableConstants) {
   gen_fixture g;
-  g.read(block("LATCH1", "L1", {{"B_ENABLE", "FALSE"}}));
-  ust_block* b = g.block("L1");
-  sbt::store(b, 60);
+  ust_block* b = sbt::read_block(g, block("LATCH1", "L1", {{"B_ENABLE", "FALSE"}}), "L1", 60);
   ram_opt_dummies = 0;
   sbt::gen(b);
   EXPECT_EQ(g.code(), "");
@@ -560,9 +534,8 @@ TEST(TimingBlocks, Latch1EnableConstants) {
 TEST(TimingBlocks, CounterWritesItsStartValue) {
   dummies_off d;
   gen_fixture g;
-  g.read(block("COUNTER", "C1", {{"RST_VAL", "5"}, {"IN_1", "10.0"}}));
-  ust_block* b = g.block("C1");
-  sbt::store(b, 80);  // COUNTER 80, CMP_OUT 81, EDGE 82, RST_EDGE 83
+  // COUNTER 80, CMP_OUT 81, EDGE 82, RST_EDGE 83
+  ust_block* b = sbt::read_block(g, block("COUNTER", "C1", {{"RST_VAL", "5"}, {"IN_1", "10.0"}}), "C1", 80);
   sbt::feeds f;
   f.link(b, "TRIGGER", "mr_b[1]");
   f.link(b, "B_ENABLE", "mr_b[2]");
@@ -613,9 +586,8 @@ TEST(TimingBlocks, UdCounterForces) {
     sbt::values v{{"THRESHOLD", "100"}, {"COUNT_UP_V", "3"}, {"COUNT_DN_V", "1"}};
     if (std::string(c.on) != "L") v["FORCE_ON"] = c.on;
     v["FORCE_OFF"] = c.off;
-    g.read(block("UD_COUNTER", "U1", v));
-    ust_block* b = g.block("U1");
-    sbt::store(b, 90);  // UD_COUNTER 90, ACCUM_VAL 91, COUNT_AT_0 92
+    // UD_COUNTER 90, ACCUM_VAL 91, COUNT_AT_0 92
+    ust_block* b = sbt::read_block(g, block("UD_COUNTER", "U1", v), "U1", 90);
     sbt::feeds f;
     f.link(b, "INPUT", "mr_b[1]");
     if (std::string(c.on) == "L") f.link(b, "FORCE_ON", "mr_b[2]");
@@ -642,9 +614,8 @@ TEST(TimingBlocks, SampleAndHold) {
   dummies_off d;
   for (bool linked : {true, false}) {
     gen_fixture g;
-    g.read(block("SAMP_HOLD", "S1", {{"TRIGGER", "FALSE"}}, {{"RPT", 2}}));
-    ust_block* b = g.block("S1");
-    sbt::store(b, 100);  // EDGE 100, OUT_1 101, OUT_2 102
+    // EDGE 100, OUT_1 101, OUT_2 102
+    ust_block* b = sbt::read_block(g, block("SAMP_HOLD", "S1", {{"TRIGGER", "FALSE"}}, {{"RPT", 2}}), "S1", 100);
     sbt::feeds f;
     if (linked) f.link(b, "TRIGGER", "mr_b[1]");
     f.link(b, "IN_1", "mr_r[2]");
@@ -684,9 +655,8 @@ TEST(TimingBlocks, ToggleFlipFlop) {
     gen_fixture g;
     sbt::values v;
     if (std::string(c.rst) != "L") v["RST"] = c.rst;
-    g.read(block("T_FLIPFLOP", "T1", v));
-    ust_block* b = g.block("T1");
-    sbt::store(b, 110);  // T_FLIPFLOP 110, LAST_1 111, LAST_2 112
+    // T_FLIPFLOP 110, LAST_1 111, LAST_2 112
+    ust_block* b = sbt::read_block(g, block("T_FLIPFLOP", "T1", v), "T1", 110);
     sbt::feeds f;
     f.link(b, "IN_1", "mr_b[1]");
     if (c.in2_linked) f.link(b, "IN_2", "mr_b[2]");
@@ -703,9 +673,7 @@ TEST(TimingBlocks, EnableWrapperOnEveryType) {
     {
       ram_opt_dummies = 0;
       gen_fixture g;
-      g.read(block(type, "X1", {{"B_ENABLE", "False"}}));
-      ust_block* b = g.block("X1");
-      sbt::store(b, 10);
+      ust_block* b = sbt::read_block(g, block(type, "X1", {{"B_ENABLE", "False"}}), "X1", 10);
       sbt::gen(b);
       EXPECT_EQ(g.code(), "") << type;
       EXPECT_EQ(g.file("tmp_init.c"), "") << type;
@@ -716,9 +684,7 @@ TEST(TimingBlocks, EnableWrapperOnEveryType) {
     }
     {
       gen_fixture g;
-      g.read(block(type, "X1"));
-      ust_block* b = g.block("X1");
-      sbt::store(b, 10);
+      ust_block* b = sbt::read_block(g, block(type, "X1"), "X1", 10);
       sbt::feeds f;
       f.link(b, "B_ENABLE", "mr_b[5]");
       sbt::gen(b);
