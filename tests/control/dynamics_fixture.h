@@ -64,6 +64,15 @@ inline void read(gen_fixture& g, const std::string& app) {
   g.clear();
 }
 
+// Reads an application as read() does and gives the named block its
+// storage from first on.
+inline ust_block* read_block(gen_fixture& g, const std::string& app, const std::string& name, int first = 100) {
+  read(g, app);
+  ust_block* b = g.block(name);
+  if (b) give_storage(b, first);
+  return b;
+}
+
 // The three targets a generator tells apart; set after reading, which
 // selects the platform afresh.
 enum target { generic, simulation, zeph };

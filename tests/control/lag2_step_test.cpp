@@ -16,9 +16,8 @@ namespace {
 std::vector<double> step_response(double tau, const char* rate, int cycles) {
   dynfx::run_switches sw;
   gen_fixture g;
-  dynfx::read(g, dynfx::block("LAG_2", "L1", 7, {std::string("\"") + rate + "\"", "TRUE", "", ""}));
-  ust_block* b = g.block("L1");
-  dynfx::give_storage(b);
+  ust_block* b =
+      dynfx::read_block(g, dynfx::block("LAG_2", "L1", 7, {std::string("\"") + rate + "\"", "TRUE", "", ""}), "L1");
   dynfx::producers p;
   p.link(fld(b, 4), "mr_r[8]");
   p.link(fld(b, 5), "mr_r[7]");

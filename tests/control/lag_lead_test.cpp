@@ -81,9 +81,7 @@ TEST(ControlDispatcher, HandsEachTypeToItsGenerator) {
   for (const auto& c : cases) {
     dynfx::run_switches sw;
     gen_fixture g;
-    dynfx::read(g, c.app);
-    ust_block* b = g.block("F1");
-    give_storage(b);
+    ust_block* b = dynfx::read_block(g, c.app, "F1");
     if (std::string(c.type) == "DIG_FILTER") fld(b, 13).value = "GAIN";
     EXPECT_TRUE(control_block_codegen(c.type, b)) << c.type;
     EXPECT_EQ(g.code().rfind(c.first_line, 0), 0u) << c.type << "\n" << g.code();
@@ -93,9 +91,7 @@ TEST(ControlDispatcher, HandsEachTypeToItsGenerator) {
 TEST(LagFilter, TenMsGroupWritesItsStepStartUpCallAndNoTuneCaseForAConstant) {
   dynfx::run_switches sw;
   gen_fixture g;
-  dynfx::read(g, lag("L1", "10", "TRUE"));
-  ust_block* b = g.block("L1");
-  give_storage(b);
+  ust_block* b = dynfx::read_block(g, lag("L1", "10", "TRUE"), "L1");
   dynfx::producers p;
   p.link(fld(b, 5), "mr_r[7]");
   gen_lag(b);
@@ -120,9 +116,7 @@ TEST(LagFilter, TenMsGroupWritesItsStepStartUpCallAndNoTuneCaseForAConstant) {
 TEST(LagFilter, TunableTimeConstantAddsItsTuneCase) {
   dynfx::run_switches sw;
   gen_fixture g;
-  dynfx::read(g, lag("L1", "10", "TRUE"));
-  ust_block* b = g.block("L1");
-  give_storage(b);
+  ust_block* b = dynfx::read_block(g, lag("L1", "10", "TRUE"), "L1");
   dynfx::make_tunable(fld(b, 4), "mr_r[55]");
   gen_lag(b);
   EXPECT_EQ(g.file("tmp_serv.c"),
@@ -154,9 +148,7 @@ TEST(LagFilter, CycleTimeOfTheFastGroupsIsFiveMs) {
   for (const char* rate : {"5", "1"}) {
     dynfx::run_switches sw;
     gen_fixture g;
-    dynfx::read(g, lag("L1", rate, "TRUE"));
-    ust_block* b = g.block("L1");
-    give_storage(b);
+    ust_block* b = dynfx::read_block(g, lag("L1", rate, "TRUE"), "L1");
     gen_lag(b);
     EXPECT_NE(g.code().find("mr_r[101] = REAL_DIV(tr1,RC_0_005);\n"), std::string::npos) << rate;
     EXPECT_NE(g.file("tmp_init.c").find("            RC_0_005);\n"), std::string::npos) << rate;
@@ -198,9 +190,7 @@ TEST(LagFilter, FloatingPointTargetsGuardTheInputOutputAndDerivative) {
 TEST(LagFilter, TauInputComputesItsCoefficientEveryCycle) {
   dynfx::run_switches sw;
   gen_fixture g;
-  dynfx::read(g, filter_block("LAG_2"));
-  ust_block* b = g.block("F1");
-  give_storage(b);
+  ust_block* b = dynfx::read_block(g, filter_block("LAG_2"), "F1");
   dynfx::producers p;
   p.link(fld(b, 4), "mr_r[8]");
   p.link(fld(b, 5), "mr_r[7]");
@@ -228,9 +218,7 @@ TEST(LagFilter, TauInputComputesItsCoefficientEveryCycle) {
 TEST(LeadFilter, StepStartUpCallAndTuneCase) {
   dynfx::run_switches sw;
   gen_fixture g;
-  dynfx::read(g, filter_block("LEAD"));
-  ust_block* b = g.block("F1");
-  give_storage(b);
+  ust_block* b = dynfx::read_block(g, filter_block("LEAD"), "F1");
   dynfx::producers p;
   p.link(fld(b, 4), "mr_r[7]");
   fld(b, 3).flags |= 2;
@@ -292,9 +280,7 @@ TEST(LeadLagFilter, TuneCaseTestsBothAddressesWhenEitherIsTunable) {
   for (int tunable_slot : {3, 4}) {
     dynfx::run_switches sw;
     gen_fixture g;
-    dynfx::read(g, filter_block("LEAD_LAG"));
-    ust_block* b = g.block("F1");
-    give_storage(b);
+    ust_block* b = dynfx::read_block(g, filter_block("LEAD_LAG"), "F1");
     fld(b, tunable_slot).flags |= 2;
     gen_lead_lag(b);
     EXPECT_EQ(g.file("tmp_init.c"),
@@ -317,9 +303,7 @@ TEST(LeadLagFilter, TuneCaseTestsBothAddressesWhenEitherIsTunable) {
   }
   dynfx::run_switches sw;
   gen_fixture g;
-  dynfx::read(g, filter_block("LEAD_LAG"));
-  ust_block* b = g.block("F1");
-  give_storage(b);
+  ust_block* b = dynfx::read_block(g, filter_block("LEAD_LAG"), "F1");
   gen_lead_lag(b);
   EXPECT_EQ(g.file("tmp_serv.c"), "");
 }
@@ -345,9 +329,7 @@ TEST(LeadFilter, TauInputsComputeTheCoefficientsEveryCycle) {
   {
     dynfx::run_switches sw;
     gen_fixture g;
-    dynfx::read(g, filter_block("LEAD_2"));
-    ust_block* b = g.block("F1");
-    give_storage(b);
+    ust_block* b = dynfx::read_block(g, filter_block("LEAD_2"), "F1");
     dynfx::producers p;
     p.link(fld(b, 3), "mr_r[8]");
     p.link(fld(b, 4), "mr_r[7]");
@@ -368,9 +350,7 @@ TEST(LeadFilter, TauInputsComputeTheCoefficientsEveryCycle) {
   {
     dynfx::run_switches sw;
     gen_fixture g;
-    dynfx::read(g, filter_block("LEADLAG_2"));
-    ust_block* b = g.block("F1");
-    give_storage(b);
+    ust_block* b = dynfx::read_block(g, filter_block("LEADLAG_2"), "F1");
     dynfx::producers p;
     p.link(fld(b, 3), "mr_r[8]");
     p.link(fld(b, 4), "mr_r[9]");
@@ -414,9 +394,7 @@ TEST(Filters, EnableWrapperCases) {
       // Connected: only the per-cycle text is wrapped.
       dynfx::run_switches sw;
       gen_fixture g;
-      dynfx::read(g, filter_block(type));
-      ust_block* b = g.block("F1");
-      give_storage(b);
+      ust_block* b = dynfx::read_block(g, filter_block(type), "F1");
       fld(b, tau_slot(type)).flags |= 2;
       dynfx::producers p;
       p.link(fld(b, 2), "mr_b[4]");
@@ -432,9 +410,7 @@ TEST(Filters, EnableWrapperCases) {
       // Constant true in any case: no wrapper.
       dynfx::run_switches sw;
       gen_fixture g;
-      dynfx::read(g, filter_block(type, "true"));
-      ust_block* b = g.block("F1");
-      give_storage(b);
+      ust_block* b = dynfx::read_block(g, filter_block(type, "true"), "F1");
       gen(b);
       EXPECT_EQ(g.code().find("if (mr_b"), std::string::npos) << type;
       EXPECT_NE(g.code(), "") << type;
@@ -443,9 +419,7 @@ TEST(Filters, EnableWrapperCases) {
       // Constant false: nothing at all, or the EQEL error with dummies.
       dynfx::run_switches sw;
       gen_fixture g;
-      dynfx::read(g, filter_block(type, "FALSE"));
-      ust_block* b = g.block("F1");
-      give_storage(b);
+      ust_block* b = dynfx::read_block(g, filter_block(type, "FALSE"), "F1");
       fld(b, tau_slot(type)).flags |= 2;
       gen(b);
       EXPECT_EQ(dynfx::all_files(g), "") << type;
@@ -466,9 +440,7 @@ TEST(Filters, InputSampleReadsTheInputSlot) {
   for (const auto& [type, gen] : filters()) {
     dynfx::run_switches sw;
     gen_fixture g;
-    dynfx::read(g, filter_block(type));
-    ust_block* b = g.block("F1");
-    give_storage(b);
+    ust_block* b = dynfx::read_block(g, filter_block(type), "F1");
     dynfx::producers p;
     p.link(fld(b, in_slot(type)), "mr_r[77]");
     gen(b);

@@ -19,9 +19,7 @@ struct repeat_case {
 std::string repeat_text(gen_fixture& g, mathfx::producers& p, const char* type, int n) {
   const bool real = std::string(type) == "ADD" || std::string(type) == "MULTIPLY";
   std::vector<std::string> values(static_cast<size_t>(n), real ? "0.0" : "0");
-  g.read(block(type, "A1", 4, "\"10\"\nTRUE\n" + rpt(values)));
-  ust_block* b = g.block("A1");
-  give_storage(b);
+  ust_block* b = mathfx::read_block(g, block(type, "A1", 4, "\"10\"\nTRUE\n" + rpt(values)), "A1");
   auto& in = fld(b, 3).sub;
   for (int k = 0; k < n; ++k)
     p.link(in[static_cast<size_t>(k)], std::string(real ? "mr_r[" : "mr_i[") + std::to_string(k + 1) + "]");
@@ -85,9 +83,7 @@ TEST(MathArith, SingleStatementTexts) {
   };
   for (const auto& c : cases) {
     gen_fixture g;
-    g.read(c.app);
-    ust_block* b = g.block("A1");
-    give_storage(b);
+    ust_block* b = mathfx::read_block(g, c.app, "A1");
     EXPECT_TRUE(math_block_codegen(b->type(), b));
     EXPECT_EQ(g.code(), c.expected) << b->type();
     EXPECT_EQ(g.compile_check(), "") << b->type();
@@ -114,9 +110,8 @@ TEST(MathArith, IntegerDivideGuards) {
   };
   for (const auto& c : cases) {
     gen_fixture g;
-    g.read(block("I_DIVIDE", "A1", 6, std::string("\"10\"\nTRUE\n7\n") + c.divisor + "\n"));
-    ust_block* b = g.block("A1");
-    give_storage(b);
+    ust_block* b =
+        mathfx::read_block(g, block("I_DIVIDE", "A1", 6, std::string("\"10\"\nTRUE\n7\n") + c.divisor + "\n"), "A1");
     mathfx::producers p;
     if (c.how == 1) p.link(fld(b, 3), "mr_i[9]");
     if (c.how == 2) {

@@ -49,9 +49,7 @@ TEST(MathDispatcher, ClaimsItsTwentyFourTypesForTheirGenerators) {
   ASSERT_EQ(mathfx::all_types().size(), 24u);
   for (const auto& type : mathfx::all_types()) {
     gen_fixture g;
-    g.read(any_block(type, "M1"));
-    ust_block* b = g.block("M1");
-    give_storage(b);
+    ust_block* b = mathfx::read_block(g, any_block(type, "M1"), "M1");
     EXPECT_TRUE(math_block_codegen(type, b)) << type;
     std::string claimed = g.code();
     EXPECT_NE(claimed, "") << type;
@@ -64,9 +62,7 @@ TEST(MathDispatcher, ClaimsItsTwentyFourTypesForTheirGenerators) {
 TEST(MathDispatcher, ComparesNamesExactly) {
   mathfx::run_switches sw;
   gen_fixture g;
-  g.read(any_block("ADD", "M1"));
-  ust_block* b = g.block("M1");
-  give_storage(b);
+  ust_block* b = mathfx::read_block(g, any_block("ADD", "M1"), "M1");
   for (const char* t : {"add", "Add", "ADD ", " ADD", "ADDX", "LAG", "PID", "C_FUNCTION", ""})
     EXPECT_FALSE(math_block_codegen(t, b)) << t;
   EXPECT_EQ(g.code(), "");
@@ -80,9 +76,7 @@ TEST(MathEnable, FourCasesOnEveryTypeWithTheWrapper) {
     std::string plain, plain_decls;
     {
       gen_fixture g;
-      g.read(any_block(type, "M1"));
-      ust_block* b = g.block("M1");
-      give_storage(b);
+      ust_block* b = mathfx::read_block(g, any_block(type, "M1"), "M1");
       generators().at(type)(b);
       plain = g.code();
       plain_decls = g.file("tmp_ram.c") + g.file("tmp_hdr.h");
@@ -90,18 +84,14 @@ TEST(MathEnable, FourCasesOnEveryTypeWithTheWrapper) {
     }
     {
       gen_fixture g;
-      g.read(any_block(type, "M1"));
-      ust_block* b = g.block("M1");
-      give_storage(b);
+      ust_block* b = mathfx::read_block(g, any_block(type, "M1"), "M1");
       fld(b, slot).value = "tRue";
       generators().at(type)(b);
       EXPECT_EQ(g.code(), plain) << type;
     }
     {
       gen_fixture g;
-      g.read(any_block(type, "M1"));
-      ust_block* b = g.block("M1");
-      give_storage(b);
+      ust_block* b = mathfx::read_block(g, any_block(type, "M1"), "M1");
       mathfx::producers p;
       p.link(fld(b, slot), "mr_b[7]");
       generators().at(type)(b);
@@ -110,9 +100,7 @@ TEST(MathEnable, FourCasesOnEveryTypeWithTheWrapper) {
     }
     for (int dummies : {0, 1}) {
       gen_fixture g;
-      g.read(any_block(type, "M1"));
-      ust_block* b = g.block("M1");
-      give_storage(b);
+      ust_block* b = mathfx::read_block(g, any_block(type, "M1"), "M1");
       fld(b, slot).value = "FALSE";
       g.clear();
       ram_opt_dummies = dummies;

@@ -78,6 +78,15 @@ inline void give_storage(ust_block* b, int first = 100) {
   });
 }
 
+// Reads an application into g and gives the named block its storage from
+// first on.
+inline ust_block* read_block(gen_fixture& g, const std::string& app, const std::string& name, int first = 100) {
+  g.read(app);
+  ust_block* b = g.block(name);
+  if (b) give_storage(b, first);
+  return b;
+}
+
 // Links an input to a fresh producer record whose storage is the text given.
 using producers = gen_test::feeds;
 

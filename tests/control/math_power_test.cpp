@@ -11,9 +11,8 @@ using mathfx::rpt;
 
 // A gate of n inputs linked to mr_b[1] ... mr_b[n].
 std::string gate_text(gen_fixture& g, mathfx::producers& p, const char* type, int n) {
-  g.read(block(type, "G1", 3, "\"10\"\n" + rpt(std::vector<std::string>(static_cast<size_t>(n), "FALSE"))));
-  ust_block* b = g.block("G1");
-  give_storage(b);
+  ust_block* b = mathfx::read_block(
+      g, block(type, "G1", 3, "\"10\"\n" + rpt(std::vector<std::string>(static_cast<size_t>(n), "FALSE"))), "G1");
   auto& in = fld(b, 2).sub;
   for (int k = 0; k < n; ++k) p.link(in[static_cast<size_t>(k)], "mr_b[" + std::to_string(k + 1) + "]");
   EXPECT_TRUE(math_block_codegen(type, b));
@@ -25,9 +24,7 @@ std::string gate_text(gen_fixture& g, mathfx::producers& p, const char* type, in
 std::string platform_text(const std::string& app, const std::vector<int>& input_slots, bool zeph, bool sim,
                           std::string* compile = nullptr) {
   gen_fixture g;
-  g.read(app);
-  ust_block* b = g.block("P1");
-  give_storage(b);
+  ust_block* b = mathfx::read_block(g, app, "P1");
   mathfx::producers p;
   int k = 0;
   for (int slot : input_slots) p.link(fld(b, slot), "mr_r[" + std::to_string(++k) + "]");
@@ -70,9 +67,8 @@ TEST(MathLogic, GateTexts) {
   for (const auto& c : pairs) {
     const bool one = std::string(c.type) == "NOT";
     gen_fixture g;
-    g.read(block(c.type, "G1", one ? 3 : 4, one ? "\"10\"\nFALSE\n" : "\"10\"\nFALSE\nFALSE\n"));
-    ust_block* b = g.block("G1");
-    give_storage(b);
+    ust_block* b = mathfx::read_block(
+        g, block(c.type, "G1", one ? 3 : 4, one ? "\"10\"\nFALSE\n" : "\"10\"\nFALSE\nFALSE\n"), "G1");
     mathfx::producers p;
     p.link(fld(b, 1), "mr_b[1]");
     if (!one) p.link(fld(b, 2), "mr_b[2]");

@@ -25,9 +25,7 @@ struct run_result {
 run_result run_calc(const std::string& app, const char* name, bool zeph, bool sim, bool link_rst,
                     void (*link_inputs)(ust_block*, mathfx::producers&)) {
   gen_fixture g;
-  g.read(app);
-  ust_block* b = g.block(name);
-  give_storage(b);
+  ust_block* b = mathfx::read_block(g, app, name);
   mathfx::producers p;
   link_inputs(b, p);
   if (link_rst) p.link(fld(b, b->type() == "CALCULATE" ? 4 : 2), "mr_b[2]");
