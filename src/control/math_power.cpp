@@ -1,4 +1,6 @@
 // Logarithm, exponential, power and running-average blocks.
+#include <string>
+
 #include "control/math_gen.h"
 #include "core/coder.h"
 #include "core/files.h"
@@ -10,6 +12,34 @@ namespace {
 
 // The source named in the generated-by comments of this file.
 const char* const source_name = "src/control/math_power.cpp";
+
+// out = fn(args), indented by ind. On the ZEPH target the call runs with
+// interrupts off and uses the float routine, and the error number catches an
+// overflow (line: the generated-by line); a ZEPH simulation build tests the
+// result for a finite value instead. Either way a failed result gives 0.
+void guarded_call(const char* ind, const char* out, const char* fn, const std::string& args, int line) {
+  const char* zero = rclookup(0.0).c_str();
+  if (zeph_target()) {
+    generated_by(*f_code, source_name, line);
+    f_code->print("%sdisable(&ps);\n", ind);
+    f_code->print("%s_errno = 0;\n", ind);
+    f_code->print("%s%s = %sf(%s);\n", ind, out, fn, args.c_str());
+  } else {
+    f_code->print("%s%s = %s(%s);\n", ind, out, fn, args.c_str());
+  }
+  if (pf_zeph) {
+    if (!simulate_mode) {
+      f_code->print("%sif (_errno != 0)\n", ind);
+      f_code->print("%s   %s = %s;\n", ind, out, zero);
+    } else {
+      f_code->print("   if (_finite(%s) == FALSE)\n", out);
+      f_code->print("   {\n");
+      f_code->print("      %s = %s;\n", out, zero);
+      f_code->print("   }\n");
+    }
+  }
+  if (zeph_target()) f_code->print("%srestore(ps);\n", ind);
+}
 
 }  // namespace
 
@@ -26,34 +56,12 @@ void gen_log(ust_block* b) {
   enable_close(fld(b, 2));
 }
 
-// Slots: RATEGRP, E_TO_X, B_ENABLE, IN. On the ZEPH target the runtime's
-// error number catches an overflow; the simulation build of a ZEPH
-// application tests the result for a finite value instead.
+// Slots: RATEGRP, E_TO_X, B_ENABLE, IN. The call is guarded as above.
 void gen_e_to_x(ust_block* b) {
   if (!enable_open(b, fld(b, 2))) return;
   const char* out = val(b, 1);
   const char* in = val(b, 3);
-  const char* zero = rclookup(0.0).c_str();
-  if (zeph_target()) {
-    generated_by(*f_code, source_name, 1075);
-    f_code->print("   disable(&ps);\n");
-    f_code->print("   _errno = 0;\n");
-    f_code->print("   %s = expf(%s);\n", out, in);
-  } else {
-    f_code->print("   %s = exp(%s);\n", out, in);
-  }
-  if (pf_zeph) {
-    if (!simulate_mode) {
-      f_code->print("   if (_errno != 0)\n");
-      f_code->print("      %s = %s;\n", out, zero);
-    } else {
-      f_code->print("   if (_finite(%s) == FALSE)\n", out);
-      f_code->print("   {\n");
-      f_code->print("      %s = %s;\n", out, zero);
-      f_code->print("   }\n");
-    }
-  }
-  if (zeph_target()) f_code->print("   restore(ps);\n");
+  guarded_call("   ", out, "exp", in, 1075);
   enable_close(fld(b, 2));
 }
 
@@ -67,26 +75,7 @@ void gen_x_to_y(ust_block* b) {
   const char* zero = rclookup(0.0).c_str();
   f_code->print("   if(REAL_GTR(%s,%s))\n", x, zero);
   f_code->print("      {\n");
-  if (zeph_target()) {
-    generated_by(*f_code, source_name, 1153);
-    f_code->print("      disable(&ps);\n");
-    f_code->print("      _errno = 0;\n");
-    f_code->print("      %s = powf(%s,%s);\n", out, x, y);
-  } else {
-    f_code->print("      %s = pow(%s,%s);\n", out, x, y);
-  }
-  if (pf_zeph) {
-    if (!simulate_mode) {
-      f_code->print("      if (_errno != 0)\n");
-      f_code->print("         %s = %s;\n", out, zero);
-    } else {
-      f_code->print("   if (_finite(%s) == FALSE)\n", out);
-      f_code->print("   {\n");
-      f_code->print("      %s = %s;\n", out, zero);
-      f_code->print("   }\n");
-    }
-  }
-  if (zeph_target()) f_code->print("      restore(ps);\n");
+  guarded_call("      ", out, "pow", std::string(x) + "," + y, 1153);
   f_code->print("      }\n");
   f_code->print("   else\n");
   f_code->print("      %s = %s;\n", out, zero);

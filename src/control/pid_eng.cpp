@@ -53,6 +53,28 @@ int bus_through_delay(const ust_fld& f) {
   return 0;
 }
 
+// x is set to zero when it is not a finite number.
+void zero_if_not_finite(out_file& f, const char* x, const char* zero) {
+  f.print("    if(_finite(%s) == FALSE) %s = %s;\n", x, x, zero);
+}
+
+// store takes value, or zero when value is not a finite number.
+void store_finite(out_file& f, const char* value, const char* store, const char* zero) {
+  f.print("    if(_finite(%s) == FALSE) %s = %s;\n", value, store, zero);
+  f.print("    else %s = %s;\n", store, value);
+}
+
+// A value kept for the next sample: PID_ENGALG stores it only when finite,
+// PID_ENGA first zeroes the value itself.
+void save_for_next(out_file& f, bool alg, const char* value, const char* store, const char* zero) {
+  if (alg) {
+    store_finite(f, value, store, zero);
+  } else {
+    zero_if_not_finite(f, value, zero);
+    f.print("    %s = %s;\n", store, value);
+  }
+}
+
 void gen_engine_pid(ust_block* b, bool alg) {
   const eng_slots s = slots_of(alg);
   const ust_fld& en = fld(b, s.enable);
@@ -73,8 +95,7 @@ void gen_engine_pid(ust_block* b, bool alg) {
   f.print("\n");
   f.print(alg ? "    /* set PIDOUTZ = last PID_ENGALG output value */\n"
               : "    /* set PIDOUTZ = last PID_ENGA output value */\n");
-  f.print("    if(_finite(%s) == FALSE) %s = %s;\n", out, v(s.pidoutz), zero);
-  f.print("    else %s = %s;\n", v(s.pidoutz), out);
+  store_finite(f, out, v(s.pidoutz), zero);
   f.print("\n");
   // 3-6: the sample block, its locals and the sample time.
   f.print("if(%s)\n", v(s.new_sample));
@@ -135,17 +156,11 @@ void gen_engine_pid(ust_block* b, bool alg) {
   f.print("                      REAL_SUB(proc,%s)));\n", v(s.x1z));
   f.print("\n");
   f.print("    /* Save proc as spdzm1 for next time */\n");
-  if (alg) {
-    f.print("    if(_finite(proc) == FALSE) %s = %s;\n", v(s.x1z), zero);
-    f.print("    else %s = proc;\n", v(s.x1z));
-  } else {
-    f.print("    if(_finite(proc) == FALSE) proc = %s;\n", zero);
-    f.print("    %s = proc;\n", v(s.x1z));
-  }
+  save_for_next(f, alg, "proc", v(s.x1z), zero);
   f.print("\n");
   f.print("    /* X2 = setpt - X1 */\n");
   f.print("    %s = REAL_SUB(setpt,%s);\n", v(s.x2), v(s.x1));
-  f.print("    if(_finite(%s) == FALSE) %s = %s;\n", v(s.x2), v(s.x2), zero);
+  zero_if_not_finite(f, v(s.x2), zero);
   f.print("\n");
   // 13: the gain, or the gain schedule of PID_ENGALG.
   if (alg) {
@@ -213,7 +228,7 @@ void gen_engine_pid(ust_block* b, bool alg) {
   f.print("\n");
   f.print("    /* X3 = DYNAMIC GAIN*X2 */\n");
   f.print("    %s = REAL_MUL(tr1,%s);\n", v(s.x3), v(s.x2));
-  f.print("    if(_finite(%s) == FALSE) %s = %s;\n", v(s.x3), v(s.x3), zero);
+  zero_if_not_finite(f, v(s.x3), zero);
   f.print("\n");
   // 18-19: the feedback lag X4.
   f.print("    /* X4 = ((Ts/(Ts+Act_comp))*(FEEDBACK-X4Z))+X4Z  */\n");
@@ -229,13 +244,7 @@ void gen_engine_pid(ust_block* b, bool alg) {
   f.print("    %s = REAL_ADD(tr1,%s);\n", v(s.x4), v(s.x4z));
   f.print("\n");
   f.print("    /* Save X4 as X4Z for next time */\n");
-  if (alg) {
-    f.print("    if(_finite(%s) == FALSE) %s = %s;\n", v(s.x4), v(s.x4z), zero);
-    f.print("    else %s = %s;\n", v(s.x4z), v(s.x4));
-  } else {
-    f.print("    if(_finite(%s) == FALSE) %s = %s;\n", v(s.x4), v(s.x4), zero);
-    f.print("    %s = %s;\n", v(s.x4z), v(s.x4));
-  }
+  save_for_next(f, alg, v(s.x4), v(s.x4z), zero);
   f.print("\n");
   // 20-21: the output, clamped to 0..100.
   f.print("    /* Out = X3+X4 */\n");
@@ -266,8 +275,7 @@ void gen_engine_pid(ust_block* b, bool alg) {
   }
   // 23: the output.
   if (alg) {
-    f.print("    if(_finite(tr1) == FALSE) %s = %s;\n", out, zero);
-    f.print("    else %s = tr1;\n", out);
+    store_finite(f, "tr1", out, zero);
   } else {
     f.print("    %s = tr1;\n", out);
   }

@@ -15,12 +15,17 @@ enum { S_OUT = 1, S_ENABLE, S_PROP_GN, S_PROP_ONLY, S_RATE_CTRL, S_INT_GN, S_INT
 
 const char* rc(double v) { return rclookup(v).c_str(); }
 
-// Derivative and integral terms for a speed derivative ratio of at most 1.
-void ratio_at_most_one(out_file& f, ust_block* b) {
-  const char* sdr = val(b, S_S_D_R);
+// The integral gain, kept above zero; both ratio cases start from it.
+void integral_gain(out_file& f, ust_block* b) {
   f.print("      pid_iprime = %s;\n", val(b, S_INT_GN));
   f.print("      if (REAL_LEQ(pid_iprime,%s))\n", rc(0.0));
   f.print("          pid_iprime = %s;\n", rc(0.001));
+}
+
+// Derivative and integral terms for a speed derivative ratio of at most 1.
+void ratio_at_most_one(out_file& f, ust_block* b) {
+  const char* sdr = val(b, S_S_D_R);
+  integral_gain(f, b);
   f.print("      pid_d = REAL_DIV(%s,pid_iprime);\n", rc(1.0));
   f.print("      pid_iprime = REAL_DIV(pid_iprime,%s);\n", sdr);
   f.print("      if (REAL_LEQ(%s,%s) || REAL_GTR(pid_iprime, ts_recip))\n", sdr, rc(0.01));
@@ -36,9 +41,7 @@ void ratio_at_most_one(out_file& f, ust_block* b) {
 // The same for a ratio above 1.
 void ratio_above_one(out_file& f, ust_block* b) {
   const char* sdr = val(b, S_S_D_R);
-  f.print("      pid_iprime = %s;\n", val(b, S_INT_GN));
-  f.print("      if (REAL_LEQ(pid_iprime,%s))\n", rc(0.0));
-  f.print("          pid_iprime = %s;\n", rc(0.001));
+  integral_gain(f, b);
   f.print("      pid_d = REAL_DIV(%s,\n", rc(1.0));
   f.print("              REAL_MUL(%s,pid_iprime));\n", sdr);
   f.print("      if (REAL_GEQ(%s,%s) || REAL_LES(pid_d, ts))\n", sdr, rc(100.0));
