@@ -19,8 +19,7 @@ struct analog_app : pbt::one_block {
 
 TEST(AnalogBlocks, LimiterTestsTheRawInputHighLast) {
   analog_app a("A_LIMITER", {{"RATEGRP", "\"10\""}, {"IN", "7.0"}, {"IN_LOW", "10.0"}, {"IN_HI", "5.0"}});
-  a.f.link(rec(a.b, "B_ENABLE"), "mr_b[3]");
-  a.f.link(rec(a.b, "IN"), "mr_r[4]");
+  a.links({{"B_ENABLE", "mr_b[3]"}, {"IN", "mr_r[4]"}});
   gen(a.b);
   EXPECT_EQ(a.g.code(),
             "if (mr_b[3] == TRUE)  {\n"
@@ -56,9 +55,7 @@ TEST(AnalogBlocks, MinAndMaxGiveTheSecondInputOnEquality) {
 TEST(AnalogBlocks, PropOutputsZeroOnlyBehindALinkedEnable) {
   {
     analog_app a("PROP", {{"RATEGRP", "\"10\""}, {"PROP_GN", "2.0"}});
-    a.f.link(rec(a.b, "B_ENABLE"), "mr_b[1]");
-    a.f.link(rec(a.b, "PROC"), "mr_r[2]");
-    a.f.link(rec(a.b, "SP"), "mr_r[3]");
+    a.links({{"B_ENABLE", "mr_b[1]"}, {"PROC", "mr_r[2]"}, {"SP", "mr_r[3]"}});
     gen(a.b);
     EXPECT_EQ(a.g.code(),
               "if (mr_b[1] == TRUE)  {\n"
@@ -80,10 +77,7 @@ TEST(AnalogBlocks, PropOutputsZeroOnlyBehindALinkedEnable) {
 TEST(AnalogBlocks, DeadbandWithLinkedCompareEnableAndHysteresis) {
   analog_app a("DEADBAND", {{"RATEGRP", "\"10\""}, {"DB_1", "1.0"}, {"DB_2", "5.0"}});
   // RAISE_VAL 600, LOWER_VAL 601, EXCD_DB_2 602
-  a.f.link(rec(a.b, "HYSTER"), "mr_r[1]");
-  a.f.link(rec(a.b, "DEMAND"), "mr_r[2]");
-  a.f.link(rec(a.b, "VAL"), "mr_r[3]");
-  a.f.link(rec(a.b, "ENBL"), "mr_b[4]");
+  a.links({{"HYSTER", "mr_r[1]"}, {"DEMAND", "mr_r[2]"}, {"VAL", "mr_r[3]"}, {"ENBL", "mr_b[4]"}});
   gen(a.b);
   const std::string band2 =
       "      if (REAL_GTR(tr1,RC_5_0))\n"
@@ -164,9 +158,7 @@ TEST(AnalogBlocks, RangeLimitWithoutDelayResetOrOverride) {
 
 TEST(AnalogBlocks, RangeLimitDelayedWithLinkedResetAndOverride) {
   analog_app a("RANGE_LIM", {{"RATEGRP", "\"10\""}, {"LATCH_DLY", "100"}, {"LO_SP", "1.0"}, {"HI_SP", "9.0"}});
-  a.f.link(rec(a.b, "IN"), "mr_r[1]");
-  a.f.link(rec(a.b, "OVRD"), "mr_b[2]");
-  a.f.link(rec(a.b, "RST"), "mr_b[3]");
+  a.links({{"IN", "mr_r[1]"}, {"OVRD", "mr_b[2]"}, {"RST", "mr_b[3]"}});
   gen(a.b);
   EXPECT_EQ(a.g.code(),
             "if (mr_b[3] == TRUE)\n"
@@ -217,8 +209,7 @@ TEST(AnalogBlocks, CommandTrimBranchesByDisable) {
   };
   for (const auto& c : cases) {
     analog_app a("CMD_TRIM", {{"RATEGRP", "\"10\""}, {"DSBL", c.dsbl}});
-    a.f.link(rec(a.b, "IN"), "mr_r[1]");
-    a.f.link(rec(a.b, "FEEDBACK"), "mr_r[2]");
+    a.links({{"IN", "mr_r[1]"}, {"FEEDBACK", "mr_r[2]"}});
     if (!*c.dsbl) a.f.link(rec(a.b, "DSBL"), "mr_b[3]");
     gen(a.b);
     EXPECT_EQ(a.g.code(), c.code) << c.dsbl;
@@ -229,10 +220,7 @@ TEST(AnalogBlocks, CommandTrimBranchesByDisable) {
 TEST(AnalogBlocks, DitherHalfPeriodAndCalibration) {
   // DITHER 600, ALM 601, T_TIME 602, LOOP 603
   analog_app a("DITHER", {{"RATEGRP", "\"10\""}, {"D_RATE", "100"}, {"CAL_PERM", "TRUE"}, {"DI_IN", "2.0"}});
-  a.f.link(rec(a.b, "IN"), "mr_r[1]");
-  a.f.link(rec(a.b, "RST"), "mr_b[2]");
-  a.f.link(rec(a.b, "CAL_ENBL"), "mr_b[3]");
-  a.f.link(rec(a.b, "MAN_IN"), "mr_r[4]");
+  a.links({{"IN", "mr_r[1]"}, {"RST", "mr_b[2]"}, {"CAL_ENBL", "mr_b[3]"}, {"MAN_IN", "mr_r[4]"}});
   gen(a.b);
   EXPECT_EQ(a.g.code(),
             "{\n"
@@ -282,8 +270,7 @@ TEST(AnalogBlocks, DitherCalibrationVariants) {
   for (const auto& c : cases) {
     analog_app a("DITHER", {{"RATEGRP", c.rate}, {"RST", "FALSE"}, {"D_RATE", "10"}, {"CAL_ENBL", c.cal_enbl},
                             {"CAL_PERM", c.cal_perm}});
-    a.f.link(rec(a.b, "IN"), "mr_r[1]");
-    a.f.link(rec(a.b, "MAN_IN"), "mr_r[4]");
+    a.links({{"IN", "mr_r[1]"}, {"MAN_IN", "mr_r[4]"}});
     if (!*c.cal_enbl) a.f.link(rec(a.b, "CAL_ENBL"), "mr_b[3]");
     if (!*c.cal_perm) a.f.link(rec(a.b, "CAL_PERM"), "mr_b[5]");
     gen(a.b);

@@ -16,9 +16,7 @@ TEST(ForceBlocks, AnalogForceClampsThePresetToTheTuneLimits) {
   ust_block* b = sbt::read_block(
       g, block("A_FORCE", "F1", {{"TUNE", "*50.0"}}) + sbt::tune_block("A_TUNE", "F1.TUNE", "0.0", "100.0"), "F1", 10);
   sbt::feeds f;
-  f.link(b, "IN", "mr_r[1]");
-  f.link(b, "FINH", "mr_b[2]");
-  f.link(b, "FMD", "mr_b[3]");
+  f.link(b, {{"IN", "mr_r[1]"}, {"FINH", "mr_b[2]"}, {"FMD", "mr_b[3]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if((mr_b[3] == TRUE) && (mr_b[12] == FALSE))\n"
@@ -61,9 +59,7 @@ TEST(ForceBlocks, BooleanForceTakesTheInputAtTheEdge) {
   // B_FORCE 10, FRC 11, T_FMD 12, TUNE 13
   ust_block* b = sbt::read_block(g, block("B_FORCE", "F1", {{"TUNE", "*FALSE"}}), "F1", 10);
   sbt::feeds f;
-  f.link(b, "IN", "mr_b[1]");
-  f.link(b, "FINH", "mr_b[2]");
-  f.link(b, "FMD", "mr_b[3]");
+  f.link(b, {{"IN", "mr_b[1]"}, {"FINH", "mr_b[2]"}, {"FMD", "mr_b[3]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if((mr_b[3] == TRUE) && (mr_b[12] == FALSE))\n"
@@ -106,8 +102,7 @@ TEST(ForceBlocks, BooleanOutputForceTunableCases) {
     gen_fixture g;
     ust_block* b = sbt::read_block(g, block("BO_FORCE", "F1", {{"FME", c.fme}, {"TUNE", c.tune}}), "F1", 20);
     sbt::feeds f;
-    f.link(b, "IN", "mr_b[1]");
-    f.link(b, "FINH", "mr_b[2]");
+    f.link(b, {{"IN", "mr_b[1]"}, {"FINH", "mr_b[2]"}});
     sbt::gen(b);
     EXPECT_EQ(g.code(), c.code) << c.fme;
     EXPECT_EQ(g.compile_check(), "");
@@ -121,8 +116,7 @@ TEST(ForceBlocks, AnalogOutputForceRampsBack) {
   ust_block* b =
       sbt::read_block(g, block("AO_FORCE", "F1", {{"FME", "*FALSE"}, {"TUNE", "*0.0"}, {"RATE", "100.0"}}), "F1", 30);
   sbt::feeds f;
-  f.link(b, "IN", "mr_r[1]");
-  f.link(b, "FINH", "mr_b[2]");
+  f.link(b, {{"IN", "mr_r[1]"}, {"FINH", "mr_b[2]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if(mr_b[2] == TRUE)\n"
@@ -248,9 +242,7 @@ TEST(ControlBlocks, DeviceMonitor) {
   // T_FB1 57, T_FB0 58, T_MR1 59, T_MR0 60
   sbt::store(b, 50);
   sbt::feeds f;
-  f.link(b, "MON_SP", "mr_b[1]");
-  f.link(b, "FB_1", "mr_b[2]");
-  f.link(b, "FB_0", "mr_b[3]");
+  f.link(b, {{"MON_SP", "mr_b[1]"}, {"FB_1", "mr_b[2]"}, {"FB_0", "mr_b[3]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if(mr_b[1] == TRUE)\n"
@@ -306,9 +298,7 @@ const std::string kRequestTest = "         if ((tb1 == TRUE) && (tb2 == FALSE))\
 ust_block* action_block(gen_fixture& g, sbt::feeds& f, const char* act_q) {
   ust_block* b =
       sbt::read_block(g, block("B_ACTION", "A1", {{"D_TIME", "4.0"}, {"ACT_Q", act_q}}, {{"RPTin", 2}}), "A1", 70);
-  f.link(b, "IN_1", "mr_b[1]");
-  f.link(b, "IN_2", "mr_b[2]");
-  f.link(b, "RST_1", "mr_b[3]");
+  f.link(b, {{"IN_1", "mr_b[1]"}, {"IN_2", "mr_b[2]"}, {"RST_1", "mr_b[3]"}});
   return b;
 }
 
@@ -363,10 +353,7 @@ TEST(AlarmBlocks, DelayedLatchedAlarm) {
   gen_fixture g;
   ust_block* b = sbt::read_block(g, block("B_ALARM", "A1", {{"DLY_TIME", "2.0"}}), "A1", 80);
   sbt::feeds f;
-  f.link(b, "IN", "mr_b[1]");
-  f.link(b, "OVRD", "mr_b[2]");
-  f.link(b, "ACKN", "mr_b[3]");
-  f.link(b, "RST", "mr_b[4]");
+  f.link(b, {{"IN", "mr_b[1]"}, {"OVRD", "mr_b[2]"}, {"ACKN", "mr_b[3]"}, {"RST", "mr_b[4]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if (mr_b[3])\n"

@@ -59,11 +59,11 @@ TEST(Pid2, AllInputsConstantLeaveOnlyFeedbackAndCall) {
 
 TEST(Pid2, LinkedInputsEveryCycleAndDisabledOutput) {
   pid_app a("PID_2", with(kPid2, {{"RATE_CTRL", "TRUE"}}));
-  a.f.link(rec(a.b, "B_ENABLE"), "mr_b[1]");
-  a.f.link(rec(a.b, "PROC"), "mr_r[2]");
-  a.f.link(rec(a.b, "MAX_VAL"), "mr_r[3]");
-  a.f.link(rec(a.b, "FEEDBACK1"), "mr_b[4]");
-  a.f.link(rec(a.b, "PROP_ONLY"), "mr_b[5]");
+  a.links({{"B_ENABLE", "mr_b[1]"},
+           {"PROC", "mr_r[2]"},
+           {"MAX_VAL", "mr_r[3]"},
+           {"FEEDBACK1", "mr_b[4]"},
+           {"PROP_ONLY", "mr_b[5]"}});
   gen(a.b);
   EXPECT_EQ(a.g.code(), a.c("if (mr_b[1] == TRUE)  {\n"
                             "@_vars.actual     = mr_r[2];\n"
@@ -190,14 +190,14 @@ TEST(PidOpti, ConstantInputsAtStartUp) {
 
 TEST(PidOpti, LinkedInputsWithRangeChecks) {
   pid_app a("PID_OPTI", kOpti);
-  a.f.link(rec(a.b, "B_ENABLE"), "mr_b[1]");
-  a.f.link(rec(a.b, "INT_GN"), "mr_r[2]");
-  a.f.link(rec(a.b, "PROC"), "mr_r[3]");
-  a.f.link(rec(a.b, "P_PI_PID"), "mr_i[4]");
-  a.f.link(rec(a.b, "LSS_HSS"), "mr_i[5]");
-  a.f.link(rec(a.b, "PROC_TYPE"), "mr_i[6]");
-  a.f.link(rec(a.b, "DROOP"), "mr_r[7]");
-  a.f.link(rec(a.b, "THRESH"), "mr_r[8]");
+  a.links({{"B_ENABLE", "mr_b[1]"},
+           {"INT_GN", "mr_r[2]"},
+           {"PROC", "mr_r[3]"},
+           {"P_PI_PID", "mr_i[4]"},
+           {"LSS_HSS", "mr_i[5]"},
+           {"PROC_TYPE", "mr_i[6]"},
+           {"DROOP", "mr_r[7]"},
+           {"THRESH", "mr_r[8]"}});
   rec(a.b, "THRESH").flags = 2;  // tuned: no range check
   gen(a.b);
   EXPECT_EQ(a.g.code(), a.c("if (mr_b[1] == TRUE)   {\n"
@@ -271,9 +271,7 @@ TEST(PidHyd, CodedWithoutZephRefusedWithIt) {
                          {"P_INPUT", "2.0"},    {"I_INPUT", "3.0"}, {"D_INPUT", "4.0"}};
   {
     pid_app a("PID_HYD", v);
-    a.f.link(rec(a.b, "B_ENABLE"), "mr_b[1]");
-    a.f.link(rec(a.b, "H_INPUT"), "mr_r[2]");
-    a.f.link(rec(a.b, "I_INPUT"), "mr_r[3]");
+    a.links({{"B_ENABLE", "mr_b[1]"}, {"H_INPUT", "mr_r[2]"}, {"I_INPUT", "mr_r[3]"}});
     gen(a.b);
     EXPECT_EQ(a.g.code(), a.c("if (mr_b[1] == TRUE)  {\n"
                               "@_vars.actual  = mr_r[2];\n"

@@ -5,7 +5,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,10 @@ struct one_block {
     g.clear();  // only what the generator writes
     b = g.block(name);
     store(b);
+  }
+  // Links inputs of the block by record name to outputs held in storage.
+  void links(std::initializer_list<std::pair<const char*, const char*>> ins) {
+    for (const auto& [name, storage] : ins) f.link(rec(b, name), storage);
   }
   // The text with every "@" replaced by the block's C name.
   std::string c(std::string text) const {

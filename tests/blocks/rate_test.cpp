@@ -27,8 +27,7 @@ TEST(RateBlocks, IntegratorWithLinkedResetAndStartValue) {
   // INTEGRATE 600, INT_Z 601, X0 602
   rate_app a("INTEGRATE", {{"RATEGRP", "\"10\""}, {"OUT_LOW", "0.0"}, {"OUT_HI", "100.0"}, {"INIT_VAL", "5.0"},
                            {"RST_VAL", "50.0"}});
-  a.f.link(rec(a.b, "IN"), "mr_r[1]");
-  a.f.link(rec(a.b, "RST"), "mr_b[2]");
+  a.links({{"IN", "mr_r[1]"}, {"RST", "mr_b[2]"}});
   gen(a.b);
   EXPECT_EQ(a.g.code(),
             "tr1 = mr_r[1];\n"
@@ -113,10 +112,7 @@ TEST(RateBlocks, RampWithLinkedAndFallbackPositions) {
              {{"RATEGRP", "\"10\""}, {"RAMP_INIT", "5.0"}, {"REF", "2.0"}, {"DFLT_RATE", "0.5"}, {"P_SP_1", "10.0"},
               {"P_SEL_2", "TRUE"}, {"P_SP_2", "20.0"}, {"R_SP_1", "1.0"}, {"R_SEL_2", "FALSE"}, {"R_SP_2", "3.0"}},
              {{"RPTp", 2}, {"RPTs", 2}});
-  a.f.link(rec(a.b, "B_ENABLE"), "mr_b[4]");
-  a.f.link(rec(a.b, "USE_REV"), "mr_b[3]");
-  a.f.link(rec(a.b, "P_SEL_1"), "mr_b[1]");
-  a.f.link(rec(a.b, "R_SEL_1"), "mr_b[2]");
+  a.links({{"B_ENABLE", "mr_b[4]"}, {"USE_REV", "mr_b[3]"}, {"P_SEL_1", "mr_b[1]"}, {"R_SEL_1", "mr_b[2]"}});
   gen(a.b);
   EXPECT_EQ(a.g.code(),
             "if (mr_b[4] == TRUE)  {\n"
@@ -251,10 +247,7 @@ TEST(RateBlocks, RampSelectionVariants) {
   }
   {
     rate_app a("RAMP", {{"RATEGRP", "\"10\""}, {"RAMP_INIT", "0.0"}, {"P_SP_1", "0.0"}}, {{"RPTp", 2}});
-    a.f.link(rec(a.b, "P_SEL_1"), "mr_b[1]");
-    a.f.link(rec(a.b, "P_SEL_2"), "mr_b[2]");
-    a.f.link(rec(a.b, "P_SP_2"), "mr_r[3]");
-    a.f.link(rec(a.b, "USE_REV"), "mr_b[4]");
+    a.links({{"P_SEL_1", "mr_b[1]"}, {"P_SEL_2", "mr_b[2]"}, {"P_SP_2", "mr_r[3]"}, {"USE_REV", "mr_b[4]"}});
     gen(a.b);
     std::string code = a.g.code();
     EXPECT_TRUE(has(code, "   }\n   else if (mr_b[2])\n   {\n")) << code;
@@ -270,9 +263,7 @@ TEST(RateBlocks, AccumulatorTimeBasesAndResets) {
              {{"RATEGRP", "\"10\""}, {"INIT_VAL", "1.0"}, {"IN_1", "2.0"}, {"TM_BASE_1", "\"SEC\""},
               {"TM_BASE_2", "\"MIN\""}, {"IN_3", "4.0"}, {"TM_BASE_3", "\"RG\""}},
              {{"RPT", 3}});
-  a.f.link(rec(a.b, "ENBL"), "mr_b[1]");
-  a.f.link(rec(a.b, "RST"), "mr_b[2]");
-  a.f.link(rec(a.b, "IN_2"), "mr_r[3]");
+  a.links({{"ENBL", "mr_b[1]"}, {"RST", "mr_b[2]"}, {"IN_2", "mr_r[3]"}});
   gen(a.b);
   auto finite = [](int i, const std::string& out) {
     std::string n = std::to_string(i);

@@ -19,11 +19,7 @@ struct app : pbt::one_block {
 // TEMP_TIME1 606, TEMP_TIME2 607, TEMP_TIME3 608.
 TEST(RedundancyManagers, TripleBooleanVote) {
   app a("B_3_RM", {{"RATEGRP", "\"10\""}, {"OVRD_2", "TRUE"}, {"DFLT", "FALSE"}, {"DLY_TIME", "2.0"}});
-  a.f.link(rec(a.b, "IN_1"), "mr_b[1]");
-  a.f.link(rec(a.b, "IN_2"), "mr_b[2]");
-  a.f.link(rec(a.b, "IN_3"), "mr_b[3]");
-  a.f.link(rec(a.b, "OVRD_1"), "mr_b[4]");
-  a.f.link(rec(a.b, "RST"), "mr_b[5]");
+  a.links({{"IN_1", "mr_b[1]"}, {"IN_2", "mr_b[2]"}, {"IN_3", "mr_b[3]"}, {"OVRD_1", "mr_b[4]"}, {"RST", "mr_b[5]"}});
   gen(a.b);
   auto pair = [](const char* comment, const char* x, const char* y) {
     return std::string(comment) + "      {\n      if (" + x + " == " + y + ")\n         mr_b[600] = " + x +
@@ -117,8 +113,7 @@ TEST(RedundancyManagers, DualBooleanTimedAndUntimed) {
   };
   for (const auto& c : cases) {
     app a("B_2_RM", {{"RATEGRP", "\"10\""}, {"DFLT", "TRUE"}, {"DLY_TIME", c.delay}});
-    a.f.link(rec(a.b, "IN_1"), "mr_b[1]");
-    a.f.link(rec(a.b, "IN_2"), "mr_b[2]");
+    a.links({{"IN_1", "mr_b[1]"}, {"IN_2", "mr_b[2]"}});
     if (!*c.delay) a.f.link(rec(a.b, "DLY_TIME"), "mr_r[3]");
     gen(a.b);
     EXPECT_EQ(a.g.code(), c.code) << c.delay;
@@ -132,8 +127,7 @@ TEST(RedundancyManagers, DualBooleanTimedAndUntimed) {
 // X1_2 616.
 TEST(RedundancyManagers, DualAnalogWithDefaults) {
   app a("A_2_RM", {{"RATEGRP", "\"10\""}, {"MAXDIFF_SP", "3.0"}, {"LO_SP", "1.0"}, {"HI_SP", "99.0"}});
-  a.f.link(rec(a.b, "IN_1"), "mr_r[1]");
-  a.f.link(rec(a.b, "IN_2"), "mr_r[2]");
+  a.links({{"IN_1", "mr_r[1]"}, {"IN_2", "mr_r[2]"}});
   gen(a.b);
   auto range = [](const char* in, const char* lo_dly, const char* hi_dly) {
     return std::string("if (REAL_LES(") + in + ",RC_1_0))\n   {\n      {\n      tb5 = TRUE;\n       tb2 = TRUE;\n"
@@ -217,12 +211,12 @@ TEST(RedundancyManagers, DualAnalogWithDefaults) {
 TEST(RedundancyManagers, DualAnalogLinkedRateDelayOverrideAndReset) {
   app a("A_2_RM", {{"RATEGRP", "\"10\""}, {"MAXDIFF_SP", "3.0"}, {"OVRD_HI", "TRUE"}, {"NORMAL_EQ", "\"AVG\""},
                    {"MAXDIFF_EQ", "\"LSS\""}});
-  a.f.link(rec(a.b, "IN_1"), "mr_r[1]");
-  a.f.link(rec(a.b, "IN_2"), "mr_r[2]");
-  a.f.link(rec(a.b, "FAILONRATE"), "mr_b[3]");
-  a.f.link(rec(a.b, "ALM_DLY"), "mr_r[4]");
-  a.f.link(rec(a.b, "OVRD_LO"), "mr_b[5]");
-  a.f.link(rec(a.b, "RST"), "mr_b[6]");
+  a.links({{"IN_1", "mr_r[1]"},
+           {"IN_2", "mr_r[2]"},
+           {"FAILONRATE", "mr_b[3]"},
+           {"ALM_DLY", "mr_r[4]"},
+           {"OVRD_LO", "mr_b[5]"},
+           {"RST", "mr_b[6]"}});
   gen(a.b);
   std::string code = a.g.code();
   EXPECT_EQ(code.rfind("if (mr_b[6] == TRUE)\n   {\n   mr_b[604] = FALSE;\n   mr_b[605] = FALSE;\n"
@@ -275,8 +269,7 @@ TEST(RedundancyManagers, DualAnalogLinkedRateDelayOverrideAndReset) {
 TEST(RedundancyManagers, DualAnalogMedianAndUnknownRule) {
   app a("A_2_RM", {{"RATEGRP", "\"10\""}, {"MAXDIFF_SP", "3.0"}, {"ALLFAIL_EQ", "6.0"}, {"NORMAL_EQ", "\"MEDIAN\""},
                    {"MAXDIFF_EQ", "\"MEAN\""}});
-  a.f.link(rec(a.b, "IN_1"), "mr_r[1]");
-  a.f.link(rec(a.b, "IN_2"), "mr_r[2]");
+  a.links({{"IN_1", "mr_r[1]"}, {"IN_2", "mr_r[2]"}});
   gen(a.b);
   std::string code = a.g.code();
   EXPECT_TRUE(has(code,
@@ -333,9 +326,7 @@ TEST(RedundancyManagers, TripleAnalogRecord) {
   {
     app a("A_3_RM", {{"RATEGRP", "\"10\""}, {"IN_3", "7.0"}, {"MAXDIFF_SP", "3.0"}, {"ALM_DLY", "100.0"},
                      {"ALLFAIL_EQ", "0.0"}, {"RST", "FALSE"}});
-    a.f.link(rec(a.b, "IN_1"), "mr_r[1]");
-    a.f.link(rec(a.b, "IN_2"), "mr_r[2]");
-    a.f.link(rec(a.b, "DISABLE_2"), "mr_b[3]");
+    a.links({{"IN_1", "mr_r[1]"}, {"IN_2", "mr_r[2]"}, {"DISABLE_2", "mr_b[3]"}});
     gen(a.b);
     EXPECT_EQ(a.g.code(), a.c("@_vars.value1     =mr_r[1];\n"
                               "@_vars.value2     =mr_r[2];\n"
@@ -375,8 +366,7 @@ TEST(RedundancyManagers, TripleAnalogRecord) {
 
 TEST(RedundancyManagers, TripleTimeRecordWithConstantTimes) {
   app a("T_3_RM", {{"RATEGRP", "\"10\""}, {"ALM_DLY", "100.0"}, {"RST", "FALSE"}});
-  a.f.link(rec(a.b, "IN_2"), "mr_t[2]");
-  a.f.link(rec(a.b, "IN_3"), "mr_t[3]");
+  a.links({{"IN_2", "mr_t[2]"}, {"IN_3", "mr_t[3]"}});
   // Constant times as the reader leaves them: milliseconds, right-aligned.
   rec(a.b, "IN_1").value = "     61500";
   rec(a.b, "MAXDIFF_SP").value = "      2500";

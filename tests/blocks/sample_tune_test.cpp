@@ -19,8 +19,7 @@ ust_block* samp_tune(gen_fixture& g, sbt::feeds& f, const sbt::values& v) {
   for (const auto& [k, x] : v) all[k] = x;
   ust_block* b = sbt::read_block(
       g, block("SAMP_TUNE", "ST", all) + sbt::tune_block("A_TUNE", "ST.TUNE", "0.0", "100.0"), "ST", 10);
-  f.link(b, "IN", "mr_r[2]");
-  f.link(b, "ENBL_ENTER", "mr_b[3]");
+  f.link(b, {{"IN", "mr_r[2]"}, {"ENBL_ENTER", "mr_b[3]"}});
   return b;
 }
 
@@ -28,8 +27,7 @@ TEST(SampleTune, RealSampleClampsToTheTuneBlockAndTheLimits) {
   gen_fixture g;
   sbt::feeds f;
   ust_block* b = samp_tune(g, f, {});
-  f.link(b, "SAMPLE", "mr_b[1]");
-  f.link(b, "B_ENABLE", "mr_b[4]");
+  f.link(b, {{"SAMPLE", "mr_b[1]"}, {"B_ENABLE", "mr_b[4]"}});
   gen_samp_tune(b);
   EXPECT_EQ(g.code(),
             "if (mr_b[4] == TRUE)  {\n"
@@ -146,9 +144,7 @@ TEST(SampleTune, IntegerSampleAndTheSmallestLowLimit) {
   ust_block* b = g.block("IT");
   sbt::store(b, 20);
   sbt::feeds f;
-  f.link(b, "SAMPLE", "mr_b[1]");
-  f.link(b, "IN", "mr_i[2]");
-  f.link(b, "HI_LIM", "mr_i[5]");
+  f.link(b, {{"SAMPLE", "mr_b[1]"}, {"IN", "mr_i[2]"}, {"HI_LIM", "mr_i[5]"}});
   gen_samp_itune(b);
   EXPECT_EQ(g.code(),
             "if (mr_b[1] == TRUE)\n"
@@ -225,8 +221,7 @@ TEST(SampleTune, BooleanAndStringSamples) {
     // SAMP_BTUNE 30, TUNE 31, EDGE 32
     ust_block* b = sbt::read_block(g, block("SAMP_BTUNE", "BT", {{"TUNE", "*TRUE"}}), "BT", 30);
     sbt::feeds f;
-    f.link(b, "SAMPLE", "mr_b[1]");
-    f.link(b, "IN", "mr_b[2]");
+    f.link(b, {{"SAMPLE", "mr_b[1]"}, {"IN", "mr_b[2]"}});
     gen_samp_btune(b);
     EXPECT_EQ(g.code(),
               "if (mr_b[1] == TRUE)\n   {\n   if (mr_b[32] == FALSE)\n      {\n      mr_b[32] = TRUE;\n"
@@ -238,8 +233,7 @@ TEST(SampleTune, BooleanAndStringSamples) {
     ust_block* b = sbt::read_block(g, block("SAMP_CTUNE", "CT"), "CT", 40);  // SAMP_CTUNE 40, EDGE 41
     sbt::field(b, "TUNE").value = "mr_c[42]";
     sbt::feeds f;
-    f.link(b, "SAMPLE", "mr_b[1]");
-    f.link(b, "IN", "mr_c[2]");
+    f.link(b, {{"SAMPLE", "mr_b[1]"}, {"IN", "mr_c[2]"}});
     gen_samp_ctune(b);
     EXPECT_EQ(g.code(),
               "if (mr_b[1] == TRUE)\n   {\n   if (mr_b[41] == FALSE)\n      {\n      mr_b[41] = TRUE;\n"

@@ -5,7 +5,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -89,6 +91,10 @@ class feeds {
   // Links the named input of b to an output held in storage.
   void link(ust_block* b, const std::string& name, const std::string& storage) {
     outs_.link(field(b, name), storage);
+  }
+  // Links several inputs of b by record name.
+  void link(ust_block* b, std::initializer_list<std::pair<const char*, const char*>> ins) {
+    for (const auto& [name, storage] : ins) link(b, name, storage);
   }
 
  private:

@@ -60,11 +60,11 @@ TEST(Synchronizer, ConstantInputsAtStartUpAndTheModeSelection) {
 
 TEST(Synchronizer, LinkedInputsAndManualOpen) {
   app a("SYNCHRO", synchro("\"10\"", ""));
-  a.f.link(rec(a.b, "SYNC_DIS"), "mr_b[1]");
-  a.f.link(rec(a.b, "GEN_VOLT"), "mr_r[2]");
-  a.f.link(rec(a.b, "BKR_DLY"), "mr_r[3]");
-  a.f.link(rec(a.b, "MAN_OPEN"), "mr_b[4]");
-  a.f.link(rec(a.b, "BKR_AUX"), "mr_b[5]");
+  a.links({{"SYNC_DIS", "mr_b[1]"},
+           {"GEN_VOLT", "mr_r[2]"},
+           {"BKR_DLY", "mr_r[3]"},
+           {"MAN_OPEN", "mr_b[4]"},
+           {"BKR_AUX", "mr_b[5]"}});
   gen(a.b);
   EXPECT_EQ(a.g.code(), a.c("   @_vars.GenVolt         = mr_r[2];\n"
                             "   @_vars.SvBreakerDelaySp= mr_r[3];\n"
@@ -136,8 +136,7 @@ const pbt::values kRelay = {{"RATEGRP", "\"40\""},   {"LO_WRN_PU", "10.0"},  {"L
 // HA_PU_TM 609, HA_DO_TM 610, LA_PU_TM 611, LA_DO_TM 612.
 TEST(ProtectiveRelay, LinkedEnableWithFourChecks) {
   app a("PROTECTRLY", kRelay);
-  a.f.link(rec(a.b, "INPUT"), "mr_r[1]");
-  a.f.link(rec(a.b, "ENABLE"), "mr_b[2]");
+  a.links({{"INPUT", "mr_r[1]"}, {"ENABLE", "mr_b[2]"}});
   gen(a.b);
   const std::string s = "RC_0_04";
   EXPECT_EQ(a.g.code(),
@@ -167,8 +166,7 @@ TEST(ProtectiveRelay, LinkedEnableWithFourChecks) {
 TEST(ProtectiveRelay, ConstantEnable) {
   {
     app a("PROTECTRLY", kRelay);
-    a.f.link(rec(a.b, "INPUT"), "mr_r[1]");
-    a.f.link(rec(a.b, "B_ENABLE"), "mr_b[3]");
+    a.links({{"INPUT", "mr_r[1]"}, {"B_ENABLE", "mr_b[3]"}});
     gen(a.b);
     std::string code = a.g.code();
     EXPECT_EQ(code.rfind("if (mr_b[3] == TRUE)  {\ntr1 = mr_r[1];\n   if (REAL_LES(RC_8_0,RC_10_0))\n", 0), 0u)

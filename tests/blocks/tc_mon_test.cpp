@@ -74,11 +74,7 @@ const char* const kOutputs =
 TEST(ThermocoupleMonitor, LinkedOverrideAndResetWithoutMedian) {
   app a("TC_MON", {{"RATEGRP", "\"80\""}, {"HI_DELTA", "5.0"}, {"LO_DELTA", "6.0"}, {"FLT_IN_2", "FALSE"}},
         {{"RPT", 2}});
-  a.f.link(rec(a.b, "OVRD"), "mr_b[1]");
-  a.f.link(rec(a.b, "RST"), "mr_b[2]");
-  a.f.link(rec(a.b, "IN_1"), "mr_r[3]");
-  a.f.link(rec(a.b, "FLT_IN_1"), "mr_b[4]");
-  a.f.link(rec(a.b, "IN_2"), "mr_r[5]");
+  a.links({{"OVRD", "mr_b[1]"}, {"RST", "mr_b[2]"}, {"IN_1", "mr_r[3]"}, {"FLT_IN_1", "mr_b[4]"}, {"IN_2", "mr_r[5]"}});
   gen(a.b);
   EXPECT_EQ(a.g.code(), std::string("{\n"
                                     "REAL sum;\n"
@@ -120,9 +116,7 @@ TEST(ThermocoupleMonitor, MedianAndInputsKnownFaulty) {
         {{"RATEGRP", "\"80\""}, {"OVRD", "FALSE"}, {"RST", "FALSE"}, {"HI_DELTA", "5.0"}, {"LO_DELTA", "6.0"},
          {"MED_ENABLE", "TRUE"}, {"FLT_IN_1", "FALSE"}, {"FLT_IN_2", "FALSE"}, {"FLT_IN_3", "TRUE"}},
         {{"RPT", 3}});
-  a.f.link(rec(a.b, "IN_1"), "mr_r[3]");
-  a.f.link(rec(a.b, "IN_2"), "mr_r[5]");
-  a.f.link(rec(a.b, "IN_3"), "mr_r[7]");
+  a.links({{"IN_1", "mr_r[3]"}, {"IN_2", "mr_r[5]"}, {"IN_3", "mr_r[7]"}});
   gen(a.b);
   std::string code = a.g.code();
   EXPECT_EQ(code, std::string("{\n"

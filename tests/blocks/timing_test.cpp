@@ -102,8 +102,7 @@ TEST(TimingBlocks, OneShotLinkedTriggerAndReset) {
   // ONE_SHOT 20, T_OS 21, R_TIME 22, T_D 23
   ust_block* b = sbt::read_block(g, block("ONE_SHOT", "O1", {{"DLY_TIME", "3.0"}}), "O1", 20);
   sbt::feeds f;
-  f.link(b, "TRIGGER", "mr_b[1]");
-  f.link(b, "RST", "mr_b[2]");
+  f.link(b, {{"TRIGGER", "mr_b[1]"}, {"RST", "mr_b[2]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if (mr_b[1] || mr_b[21])\n"
@@ -219,10 +218,7 @@ TEST(TimingBlocks, JmpRateSelectionAndEnable) {
     gen_fixture g;
     ust_block* b = sbt::read_block(g, jmp_rate_app("FALSE", "TRUE"), "J1", 30);
     sbt::feeds f;
-    f.link(b, "IN", "mr_r[5]");
-    f.link(b, "SEL", "mr_b[6]");
-    f.link(b, "ENBL", "mr_b[7]");
-    f.link(b, "RATE_U_2", "mr_r[8]");
+    f.link(b, {{"IN", "mr_r[5]"}, {"SEL", "mr_b[6]"}, {"ENBL", "mr_b[7]"}, {"RATE_U_2", "mr_r[8]"}});
     sbt::gen(b);
     std::string code = g.code();
     EXPECT_EQ(code.substr(0, 34), "if (mr_b[7])\n   {\n   if (mr_b[6])\n");
@@ -244,8 +240,7 @@ TEST(TimingBlocks, JmpRate1LinkedEnable) {
   gen_fixture g;
   ust_block* b = sbt::read_block(g, block("JMP_RATE_1", "J1", {{"JMP_VAL", "5.0"}, {"RATE", "2.0"}}), "J1", 40);
   sbt::feeds f;
-  f.link(b, "FEEDBACK", "mr_r[3]");
-  f.link(b, "ENBL", "mr_b[4]");
+  f.link(b, {{"FEEDBACK", "mr_r[3]"}, {"ENBL", "mr_b[4]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if (mr_b[4])\n"
@@ -286,11 +281,9 @@ TEST(TimingBlocks, JmpRate1RefusesAJumpSmallerThanOneCycleOfRate) {
         g, block("JMP_RATE_1", "SHEET.J1", {{"RATEGRP", c.rate_grp}, {"JMP_VAL", c.jmp}, {"RATE", c.rate}}), "SHEET.J1",
         40);
     sbt::feeds f;
-    f.link(b, "FEEDBACK", "mr_r[3]");
-    f.link(b, "ENBL", "mr_b[4]");
+    f.link(b, {{"FEEDBACK", "mr_r[3]"}, {"ENBL", "mr_b[4]"}});
     if (!c.tunable) {
-      f.link(b, "JMP_VAL", "mr_r[5]");
-      f.link(b, "RATE", "mr_r[6]");
+      f.link(b, {{"JMP_VAL", "mr_r[5]"}, {"RATE", "mr_r[6]"}});
     }
     int code = 0;
     std::string out = sbt::console_of([&] { code = gen_fixture::exit_code_of([&] { sbt::gen(b); }); });
@@ -347,8 +340,7 @@ TEST(TimingBlocks, LatchFIgnoresAConstantEnable) {
     // LATCH_F 50, B_FORCE 51
     ust_block* b = sbt::read_block(g, block("LATCH_F", "L1", {{"B_ENABLE", "FALSE"}}), "L1", 50);
     sbt::feeds f;
-    f.link(b, "TRIGGER", "mr_b[1]");
-    f.link(b, "RST", "mr_b[2]");
+    f.link(b, {{"TRIGGER", "mr_b[1]"}, {"RST", "mr_b[2]"}});
     sbt::gen(b);
     ram_opt_dummies = 0;
     EXPECT_EQ(g.code(),
@@ -396,11 +388,8 @@ TEST(TimingBlocks, Latch1FirstOutAlarms) {
   ust_block* b =
       sbt::read_block(g, block("LATCH1", "L1", {{"ACKN", "TRUE"}, {"IN_2", "FALSE"}}, {{"RPT", 3}}), "L1", 60);
   sbt::feeds f;
-  f.link(b, "B_ENABLE", "mr_b[9]");
-  f.link(b, "RST", "mr_b[1]");
-  f.link(b, "OVRD", "mr_b[2]");
-  f.link(b, "IN_1", "mr_b[3]");
-  f.link(b, "IN_3", "mr_b[4]");
+  f.link(b,
+         {{"B_ENABLE", "mr_b[9]"}, {"RST", "mr_b[1]"}, {"OVRD", "mr_b[2]"}, {"IN_1", "mr_b[3]"}, {"IN_3", "mr_b[4]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if (mr_b[9] == TRUE)\n"
@@ -537,8 +526,7 @@ TEST(TimingBlocks, CounterWritesItsStartValue) {
   // COUNTER 80, CMP_OUT 81, EDGE 82, RST_EDGE 83
   ust_block* b = sbt::read_block(g, block("COUNTER", "C1", {{"RST_VAL", "5"}, {"IN_1", "10.0"}}), "C1", 80);
   sbt::feeds f;
-  f.link(b, "TRIGGER", "mr_b[1]");
-  f.link(b, "B_ENABLE", "mr_b[2]");
+  f.link(b, {{"TRIGGER", "mr_b[1]"}, {"B_ENABLE", "mr_b[2]"}});
   sbt::gen(b);
   EXPECT_EQ(g.code(),
             "if (mr_b[2] == TRUE)  {\n"
@@ -618,8 +606,7 @@ TEST(TimingBlocks, SampleAndHold) {
     ust_block* b = sbt::read_block(g, block("SAMP_HOLD", "S1", {{"TRIGGER", "FALSE"}}, {{"RPT", 2}}), "S1", 100);
     sbt::feeds f;
     if (linked) f.link(b, "TRIGGER", "mr_b[1]");
-    f.link(b, "IN_1", "mr_r[2]");
-    f.link(b, "IN_2", "mr_r[3]");
+    f.link(b, {{"IN_1", "mr_r[2]"}, {"IN_2", "mr_r[3]"}});
     sbt::gen(b);
     const std::string copies = "      mr_r[101] = mr_r[2];\n      mr_r[102] = mr_r[3];\n";
     if (linked)
