@@ -61,6 +61,13 @@ void check_size(ust_block* b, int reals, int integers) {
 
 double cycle_ms(ust_block* b) { return rate_group_table[block_rg(b)].period * base_tick; }
 
+// Opens the item table of a consumer or producer (kind) and declares it.
+void item_table_open(const char* kind, const char* cn) {
+  f_hdr.print("extern struct EGD%s %s[];\n", kind, cn);
+  f_ram.print("struct EGD%s %s[] = \n", kind, cn);
+  f_ram.print("   {\n");
+}
+
 namespace con_f {
 enum { PORTS = 1, DLY_TIME, ITEMS, TDLY_TIME };
 enum {
@@ -116,9 +123,7 @@ void egd_con(ust_block* b) {
   c.print("   if (REAL_GEQ(%s,%s))\n", val(b, TDLY_TIME), val(b, DLY_TIME));
   c.print("      {\n");
 
-  f_hdr.print("extern struct EGDConsumer %s[];\n", cn);
-  f_ram.print("struct EGDConsumer %s[] = \n", cn);
-  f_ram.print("   {\n");
+  item_table_open("Consumer", cn);
   ust_fld& items = fld(b, ITEMS);
   int reals = 0, integers = 0;
   for (int i = 0; i < items.nsub(); ++i) {
@@ -295,9 +300,7 @@ void egd_prod(ust_block* b) {
     f_init.print("        ");
   }
 
-  f_hdr.print("extern struct EGDProducer %s[];\n", cn);
-  f_ram.print("struct EGDProducer %s[] = \n", cn);
-  f_ram.print("   {\n");
+  item_table_open("Producer", cn);
   ust_fld& items = fld(b, ITEMS);
   int reals = 0, integers = 0;
   for (int i = 0; i < items.nsub(); ++i) {

@@ -22,9 +22,8 @@ ust_fld& sub_fld(ust_fld& group, int index) { return group.sub.at(static_cast<si
 // out = in, for the plain value types.
 void name_block(ust_block* b) { f_code->print("%s = %s;\n", val(b, 1), val(b, 2)); }
 
-// One switch leg of a time value: the whole value between braces.
-void time_assign(const char* out, const ust_fld& in) {
-  f_code->print("   {\n");
+// out = in for a time value: both parts, from a linked time or a constant.
+void time_copy(const char* out, const ust_fld& in) {
   if (in.linked()) {
     f_code->print("   %s.sec = %s.sec;\n", out, in.value.c_str());
     f_code->print("   %s.Usec = %s.Usec;\n", out, in.value.c_str());
@@ -34,6 +33,12 @@ void time_assign(const char* out, const ust_fld& in) {
     f_code->print("   %s.sec = %ld;\n", out, sec);
     f_code->print("   %s.Usec = %ld;\n", out, usec);
   }
+}
+
+// One switch leg of a time value: the whole value between braces.
+void time_assign(const char* out, const ust_fld& in) {
+  f_code->print("   {\n");
+  time_copy(out, in);
   f_code->print("   }\n");
 }
 
@@ -113,15 +118,7 @@ void gen_s_name(ust_block* b) { f_code->print("strcpy(%s,%s);\n", val(b, 1), val
 void gen_t_name(ust_block* b) {
   const char* out = val(b, 1);
   ust_fld& in = fld(b, 2);
-  if (in.linked()) {
-    f_code->print("   %s.sec = %s.sec;\n", out, in.value.c_str());
-    f_code->print("   %s.Usec = %s.Usec;\n", out, in.value.c_str());
-  } else {
-    long sec = 0, usec = 0;
-    time_parts(in.value, sec, usec);
-    f_code->print("   %s.sec = %ld;\n", out, sec);
-    f_code->print("   %s.Usec = %ld;\n", out, usec);
-  }
+  time_copy(out, in);
 }
 
 void gen_a_to_int(ust_block* b) {

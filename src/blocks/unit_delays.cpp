@@ -47,6 +47,14 @@ void gen_sfc_step(ust_block* b) {
   auto cond = [&](int i) { return trans.sub[static_cast<size_t>(2 * i)].value.c_str(); };
   auto tran = [&](int i) { return trans.sub[static_cast<size_t>(2 * i + 1)].value.c_str(); };
   out_file& c = *f_code;
+  // The step's outputs between braces at indent ind: STAY set to stay_state,
+  // transition chosen (if any) TRUE and the others FALSE.
+  auto outputs = [&](const char* ind, const char* stay_state, int chosen) {
+    c.print("%s{\n", ind);
+    c.print("%s%s = %s;\n", ind, stay, stay_state);
+    for (int j = 0; j < n; ++j) c.print("%s%s = %s;\n", ind, tran(j), j == chosen ? "TRUE" : "FALSE");
+    c.print("%s}\n", ind);
+  };
 
   f_init.print("   %s = %s;\n", step, is_active_text(fld(b, s_init).value) ? "TRUE" : "FALSE");
 
@@ -54,22 +62,13 @@ void gen_sfc_step(ust_block* b) {
   c.print("      {\n");
   for (int i = 0; i < n; ++i) {
     c.print(i == 0 ? "      if (%s == TRUE)\n" : "      else if (%s == TRUE)\n", cond(i));
-    c.print("         {\n");
-    c.print("         %s = FALSE;\n", stay);
-    for (int j = 0; j < n; ++j) c.print(j == i ? "         %s = TRUE;\n" : "         %s = FALSE;\n", tran(j));
-    c.print("         }\n");
+    outputs("         ", "FALSE", i);
   }
   c.print("      else\n");
-  c.print("         {\n");
-  c.print("         %s = TRUE;\n", stay);
-  for (int j = 0; j < n; ++j) c.print("         %s = FALSE;\n", tran(j));
-  c.print("         }\n");
+  outputs("         ", "TRUE", -1);
   c.print("      }\n");
   c.print("   else\n");
-  c.print("      {\n");
-  c.print("      %s = FALSE;\n", stay);
-  for (int j = 0; j < n; ++j) c.print("      %s = FALSE;\n", tran(j));
-  c.print("      }\n");
+  outputs("      ", "FALSE", -1);
   c.print("   /* Update ACTIVETIME output */\n");
   c.print("   if(%s == TRUE)\n", step);
   c.print("      %s = REAL_ADD(%s,%s);\n", active_time, active_time, rclookup(block_dt(b)).c_str());
