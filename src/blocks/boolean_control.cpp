@@ -3,6 +3,7 @@
 #include <string>
 
 #include "blocks/generators.h"
+#include "blocks/process_kit.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
@@ -17,15 +18,10 @@ const char* zero() { return rclookup(0.0).c_str(); }
 // The limits of the tune block of a tunable field, as real-constant names.
 // A field that is not a '*' tunable has no tune block: the run ends.
 void tune_limits(ust_block* b, ust_fld& tune, std::string& lo, std::string& hi) {
-  ust_block* tb = tune.refname.empty() ? nullptr : find_block(block_tree, tune.refname);
-  ust_fld* lo_f = tb ? find_field(tb->flds, "LO_LIM") : nullptr;
-  ust_fld* hi_f = tb ? find_field(tb->flds, "HI_LIM") : nullptr;
-  if (!lo_f || !hi_f) {
-    con("Error on block: %s.  Its TUNE field must be a '*' tunable with low and high limits.\n", b->name.c_str());
-    coder_exit(2);
-  }
-  lo = rclookup(rc_value(lo_f->value));
-  hi = rclookup(rc_value(hi_f->value));
+  std::string lo_text, hi_text;
+  tune_limit_texts(b, tune, lo_text, hi_text);
+  lo = rclookup(rc_value(lo_text));
+  hi = rclookup(rc_value(hi_text));
 }
 
 // ---------------------------------------------------------------- forcing

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "blocks/generators.h"
+#include "blocks/process_kit.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
@@ -20,21 +21,6 @@ constexpr int st_enter = 4, st_tune = 5, st_lo = 6, st_hi = 7, st_sample = 8, st
               st_enter_out = 11, st_lo_out = 12, st_hi_out = 13, st_edge = 14;
 // Slots of SAMP_BTUNE and SAMP_CTUNE.
 constexpr int sb_tune = 4, sb_sample = 5, sb_volatile = 6, sb_edge = 7;
-
-// The texts of the LO_LIM and HI_LIM settings of the tune block of a
-// tunable field. A field that is not a '*' tunable has no tune block: the
-// run ends.
-void tune_limit_texts(ust_block* b, ust_fld& tune, std::string& lo, std::string& hi) {
-  ust_block* tb = tune.refname.empty() ? nullptr : find_block(block_tree, tune.refname);
-  ust_fld* lo_f = tb ? find_field(tb->flds, "LO_LIM") : nullptr;
-  ust_fld* hi_f = tb ? find_field(tb->flds, "HI_LIM") : nullptr;
-  if (!lo_f || !hi_f) {
-    con("Error on block: %s.  Its TUNE field must be a '*' tunable with low and high limits.\n", b->name.c_str());
-    coder_exit(2);
-  }
-  lo = lo_f->value;
-  hi = hi_f->value;
-}
 
 // The sampling on a rising edge of a linked SAMPLE; copy writes the lines
 // that move the input into the tunable.
