@@ -101,6 +101,23 @@ inline std::string bus_blocks() {
 // The in-control output of the first input of a bus block.
 inline ust_fld& bus_select(ust_block* bus) { return fld(bus, 7).sub.at(0); }
 
+// Links an in-control input to the block the case names: the select output
+// of a bus ("LSS1", "HSS1"), a unit delay fed by the high select bus
+// ("DLYH"), the second unit delay ("DLY2") or the NOT block ("NOT1"); any
+// other name leaves it alone.
+inline void link_in_control(gen_fixture& g, ust_fld& in_ctrl, const std::string& src) {
+  if (src == "LSS1" || src == "HSS1") {
+    gen_fixture::link(in_ctrl, bus_select(g.block(src)), "mr_b[20]");
+  } else if (src == "DLYH") {
+    gen_fixture::link(in_ctrl, fld(g.block("DLY1"), 1), "mr_b[20]");
+    gen_fixture::link(fld(g.block("DLY1"), 2), bus_select(g.block("HSS1")), "mr_b[21]");
+  } else if (src == "DLY2") {
+    gen_fixture::link(in_ctrl, fld(g.block("DLY2"), 1), "mr_b[20]");
+  } else if (src == "NOT1") {
+    gen_fixture::link(in_ctrl, fld(g.block("NOT1"), 2), "mr_b[20]");
+  }
+}
+
 // Compiles the per-cycle code written so far into a host program with a
 // host implementation of the runtime's real arithmetic (double precision),
 // runs it for a number of cycles, each cycle running `setup` first, and

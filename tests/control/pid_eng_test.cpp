@@ -275,17 +275,7 @@ TEST(EnginePid, SelectBusOverride) {
       const std::string thresh = c.thresh;
       eng_app a(alg, "TRUE", thresh == "link" || thresh == "tune" ? "" : thresh);
       ust_fld& in_ctrl = fld(a.b, 8);
-      const std::string src = c.source;
-      if (src == "LSS1" || src == "HSS1") {
-        gen_fixture::link(in_ctrl, dynfx::bus_select(a.g.block(src)), "mr_b[20]");
-      } else if (src == "DLYH") {
-        gen_fixture::link(in_ctrl, fld(a.g.block("DLY1"), 1), "mr_b[20]");
-        gen_fixture::link(fld(a.g.block("DLY1"), 2), dynfx::bus_select(a.g.block("HSS1")), "mr_b[21]");
-      } else if (src == "DLY2") {
-        gen_fixture::link(in_ctrl, fld(a.g.block("DLY2"), 1), "mr_b[20]");
-      } else if (src == "NOT1") {
-        gen_fixture::link(in_ctrl, fld(a.g.block("NOT1"), 2), "mr_b[20]");
-      }
+      dynfx::link_in_control(a.g, in_ctrl, c.source);
       if (thresh == "link") a.p.link(fld(a.b, 7), "mr_r[30]");
       if (thresh == "tune") dynfx::make_tunable(fld(a.b, 7), "mr_r[30]");
       a.run();

@@ -213,15 +213,7 @@ TEST(SampledPid, SelectBusOverrideOnlyForADirectLink) {
     dynfx::run_switches sw;
     sample_app a("1.0");
     ust_fld& in_ctrl = fld(a.b, 14);
-    const std::string src = c.source;
-    if (src == "LSS1" || src == "HSS1") {
-      gen_fixture::link(in_ctrl, dynfx::bus_select(a.g.block(src)), "mr_b[20]");
-    } else if (src == "DLYH") {
-      gen_fixture::link(in_ctrl, fld(a.g.block("DLY1"), 1), "mr_b[20]");
-      gen_fixture::link(fld(a.g.block("DLY1"), 2), dynfx::bus_select(a.g.block("HSS1")), "mr_b[21]");
-    } else if (src == "NOT1") {
-      gen_fixture::link(in_ctrl, fld(a.g.block("NOT1"), 2), "mr_b[20]");
-    }
+    dynfx::link_in_control(a.g, in_ctrl, c.source);
     gen_pid_sample(a.b);
     EXPECT_EQ(a.g.code(), head + branch_a("RC_1_0") + tail(false, c.open, !c.open.empty())) << c.source;
     EXPECT_EQ(a.g.compile_check(), "") << c.source;

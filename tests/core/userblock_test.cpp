@@ -7,6 +7,7 @@
 #include "core/reader.h"
 #include "core/userblock.h"
 #include "e2e.h"
+#include "pass_harness.h"
 
 namespace {
 
@@ -23,19 +24,6 @@ struct userblock_tables {
   }
   ~userblock_tables() { reset_run(); }
 };
-
-// Runs f; the exit code it ended the run with (-1 if none) and what it printed.
-template <typename F>
-std::pair<int, std::string> run_captured(F f) {
-  testing::internal::CaptureStdout();
-  int code = -1;
-  try {
-    f();
-  } catch (const coder_exit_exception& e) {
-    code = e.code;
-  }
-  return {code, testing::internal::GetCapturedStdout()};
-}
 
 }  // namespace
 
@@ -65,7 +53,7 @@ TEST(UserBlock, WithoutTablesReferencesStayAsTheyAre) {
 TEST(UserBlock, InvalidReferencesEndTheRun) {
   userblock_tables t({"SHEET1.UB_A", "SHEET1.UB_B"}, {"PLANT.REAL.NAME _ub2.PID_3.OUT"});
   for (const char* ref : {"_ub3.X", "_ub", "_ub0.X", "_ub-1.X", "_ubA.X", "_ub2", "_ub99999999999999999999.X"}) {
-    auto [code, out] = run_captured([&] { resolve_userblock_name(ref); });
+    auto [code, out] = expect_exit([&] { resolve_userblock_name(ref); });
     EXPECT_EQ(code, 2) << ref;
     EXPECT_EQ(out.rfind(std::string("\n\n\nERROR:  Invalid Userblock name reference:  \"") + ref + "\"\n", 0), 0u)
         << out;
