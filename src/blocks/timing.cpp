@@ -27,6 +27,15 @@ bool may_be_false(const ust_fld& f) { return f.linked() || !is_true_text(f.value
 bool nonzero(const ust_fld& f) { return f.linked() || rc_value(f.value) != 0.0; }
 
 const char* dt_name(ust_block* b) { return rclookup(block_dt(b)).c_str(); }
+
+// The else branch that clears an edge memory.
+void else_clear(const char* edge) {
+  out_file& c = *f_code;
+  c.print("else\n");
+  c.print("   {\n");
+  c.print("   %s = FALSE;\n", edge);
+  c.print("   }\n");
+}
 const char* zero() { return rclookup(0.0).c_str(); }
 
 // ---------------------------------------------------------------- DELAY
@@ -455,10 +464,7 @@ void gen_counter(ust_block* b) {
   c.print("      %s = FALSE;\n", cmp);
   c.print("      }\n");
   c.print("   }\n");
-  c.print("else\n");
-  c.print("   {\n");
-  c.print("   %s = FALSE;\n", rst_edge);
-  c.print("   }\n");
+  else_clear(rst_edge);
 
   c.print("if (%s == TRUE)\n", trig);
   c.print("   {\n");
@@ -468,10 +474,7 @@ void gen_counter(ust_block* b) {
   c.print("      %s = REAL_ADD(%s,%s);\n", count, count, rclookup(1.0).c_str());
   c.print("      }\n");
   c.print("   }\n");
-  c.print("else\n");
-  c.print("   {\n");
-  c.print("   %s = FALSE;\n", edge);
-  c.print("   }\n");
+  else_clear(edge);
 
   f_init.print("%s = REAL_FLOAT(%s);\n", count, rst_val);
 
@@ -557,10 +560,7 @@ void gen_samp_hold(ust_block* b) {
   if (trig.linked()) {
     c.print("      }\n");
     c.print("   }\n");
-    c.print("else\n");
-    c.print("   {\n");
-    c.print("   %s = FALSE;\n", edge);
-    c.print("   }\n");
+    else_clear(edge);
   }
   enable_close(en);
 }
