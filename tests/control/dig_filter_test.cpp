@@ -23,9 +23,7 @@ struct filter_app {
   dynfx::producers p;
   ust_block* b = nullptr;
   explicit filter_app(const std::string& app) {
-    dynfx::read(g, app);
-    b = g.block("DF1");
-    dynfx::give_storage(b);
+    b = dynfx::read_block(g, app, "DF1");
     p.link(fld(b, 3), "mr_r[7]");
   }
 };

@@ -28,9 +28,7 @@ struct eng_app {
   ust_block* b = nullptr;
   bool alg;
   eng_app(bool is_alg, const std::string& enable = "TRUE", const std::string& thresh = "") : alg(is_alg) {
-    dynfx::read(g, dynfx::bus_blocks() + eng_block(alg, enable, thresh));
-    b = g.block("E1");
-    dynfx::give_storage(b);
+    b = dynfx::read_block(g, dynfx::bus_blocks() + eng_block(alg, enable, thresh), "E1");
     p.link(fld(b, 3), "mr_r[10]");
     p.link(fld(b, 4), "mr_r[11]");
     p.link(fld(b, 5), "mr_r[12]");

@@ -17,11 +17,11 @@ struct sample_app {
   dynfx::producers p;
   ust_block* b = nullptr;
   explicit sample_app(const std::string& sdr, const std::string& rate_ctrl = "", const std::string& enable = "TRUE") {
-    dynfx::read(g, dynfx::bus_blocks() + block("PID_SAMPLE", "S1", 20,
-                                       {"\"10\"", enable, "2.0", "", rate_ctrl, "0.5", "", sdr, "", "", "", "", "",
-                                        ""}));
-    b = g.block("S1");
-    dynfx::give_storage(b);
+    b = dynfx::read_block(
+        g,
+        dynfx::bus_blocks() + block("PID_SAMPLE", "S1", 20,
+                                    {"\"10\"", enable, "2.0", "", rate_ctrl, "0.5", "", sdr, "", "", "", "", "", ""}),
+        "S1");
     p.link(fld(b, 10), "mr_r[10]");
     p.link(fld(b, 12), "mr_r[11]");
     p.link(fld(b, 13), "mr_r[12]");

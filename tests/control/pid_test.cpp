@@ -27,9 +27,7 @@ struct pid_app {
   ust_block* b = nullptr;
   bool db;
   pid_app(bool is_db, const std::string& extra = "", const std::string& enable = "TRUE") : db(is_db) {
-    dynfx::read(g, extra + pid_block(db, enable));
-    b = g.block("P1");
-    dynfx::give_storage(b);
+    b = dynfx::read_block(g, extra + pid_block(db, enable), "P1");
     dynfx::make_tunable(fld(b, 3), "mr_r[50]");
     dynfx::make_tunable(fld(b, 6), "mr_r[51]");
     const int d = db ? 1 : 0;

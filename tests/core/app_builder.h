@@ -1,6 +1,7 @@
 // Builds application-file texts from the template table, for tests of the
 // passes and whole runs.
 #pragma once
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,20 @@ inline std::string rpt_block(const std::string& type, const std::string& name, c
   std::vector<values> inst;
   for (const auto& i : ins) inst.push_back({{"IN_", i}});
   return block(type, name, {{"RATEGRP", "\"" + rg + "\""}, {"B_ENABLE", "TRUE"}}, inst);
+}
+
+// n naming blocks S0000, S0001, ... of group 10 reading constants, and an
+// ADD block SUM of group 10 reading them all.
+inline std::string names_and_sum(int n) {
+  std::string body;
+  std::vector<std::string> ins;
+  char nm[16];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(nm, sizeof nm, "S%04d", i);
+    body += name_block("A_NAME", nm, "10", "1.0");
+    ins.push_back(std::string(nm) + ".A_NAME");
+  }
+  return body + rpt_block("ADD", "SUM", "10", ins);
 }
 
 inline std::string file(const std::string& body, const std::string& ram_opt = "0") {

@@ -151,15 +151,7 @@ TEST(StorageRun, RamOptimisationLevel2UsesAndReusesTemporaries) {
 TEST(StorageRun, TooManyTemporaries) {
   for (int n : {1000, 1001}) {
     workdir w;
-    std::string body = zeph;
-    std::vector<std::string> ins;
-    char nm[16];
-    for (int i = 0; i < n; ++i) {
-      std::snprintf(nm, sizeof nm, "S%04d", i);
-      body += name_block("A_NAME", nm, "10", "1.0");
-      ins.push_back(std::string(nm) + ".A_NAME");
-    }
-    auto r = run_app(w, body + rpt_block("ADD", "SUM", "10", ins), "2", {"app"}, "Y\n\n");
+    auto r = run_app(w, zeph + app::names_and_sum(n), "2", {"app"}, "Y\n\n");
     const bool error = contains(r.out, "\n\n\nERROR:  E-QEL ouput of Temporary Buffer Space\n\n\n");
     if (n == 1000) {
       EXPECT_FALSE(error) << r.out;

@@ -168,15 +168,7 @@ TEST(Storage, TemporaryBufferLimit) {
   // One ADD reading 1001 outputs: all of them are live temporaries at once.
   for (int n : {1000, 1001}) {
     pass_run p;
-    std::string body;
-    std::vector<std::string> ins;
-    char nm[16];
-    for (int i = 0; i < n; ++i) {
-      std::snprintf(nm, sizeof nm, "S%04d", i);
-      body += name_block("A_NAME", nm, "10", "1.0");
-      ins.push_back(std::string(nm) + ".A_NAME");
-    }
-    p.read(body + rpt_block("ADD", "SUM", "10", ins));
+    p.read(app::names_and_sum(n));
     p.order();
     auto [code, out] = expect_exit([&] { p.storage(2); });
     if (n == 1000) {
