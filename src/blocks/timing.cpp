@@ -519,22 +519,19 @@ void gen_ud_counter(ust_block* b) {
   c.print("   %s = TRUE;\n", at0);
   c.print("else\n");
   c.print("   %s = FALSE;\n", at0);
-  if (may_be_true(force_on)) {
-    c.print("if (%s == TRUE)\n", force_on.value.c_str());
+  // A force input that can be TRUE sets the accumulator, the output and the
+  // at-zero flag outright.
+  auto force = [&](const ust_fld& in, const char* level, const char* out_state, const char* at0_state) {
+    if (!may_be_true(in)) return;
+    c.print("if (%s == TRUE)\n", in.value.c_str());
     c.print("   {\n");
-    c.print("   %s = %s;\n", accum, threshold);
-    c.print("   %s = TRUE;\n", out);
-    c.print("   %s = FALSE;\n", at0);
+    c.print("   %s = %s;\n", accum, level);
+    c.print("   %s = %s;\n", out, out_state);
+    c.print("   %s = %s;\n", at0, at0_state);
     c.print("   }\n");
-  }
-  if (may_be_true(force_off)) {
-    c.print("if (%s == TRUE)\n", force_off.value.c_str());
-    c.print("   {\n");
-    c.print("   %s = 0;\n", accum);
-    c.print("   %s = FALSE;\n", out);
-    c.print("   %s = TRUE;\n", at0);
-    c.print("   }\n");
-  }
+  };
+  force(force_on, threshold, "TRUE", "FALSE");
+  force(force_off, "0", "FALSE", "TRUE");
   enable_close(en);
 }
 
