@@ -16,6 +16,15 @@ std::string lag(const std::string& name, const std::string& rate, const std::str
   return block("LAG", name, 8, {"\"" + rate + "\"", enable, "0.5", "1.0"});
 }
 
+// The LAG step of L1 in the 10 ms group, its input in tr3.
+const std::string kLagStep =
+    "tr1 = REAL_MUL(mr_r[103],\n"
+    "      REAL_SUB(\n"
+    "      REAL_ADD(tr3,mr_r[104]),\n"
+    "      REAL_MUL(RC_2_0,mr_r[100])));\n"
+    "mr_r[100] = REAL_ADD(mr_r[100],tr1);\n"
+    "mr_r[101] = REAL_DIV(tr1,RC_0_01);\n";
+
 // One block of each filter type, enabled, in the 10 ms group, every input
 // constant.
 std::string filter_block(const std::string& type, const std::string& enable = "TRUE") {
@@ -96,13 +105,8 @@ TEST(LagFilter, TenMsGroupWritesItsStepStartUpCallAndNoTuneCaseForAConstant) {
   p.link(fld(b, 5), "mr_r[7]");
   gen_lag(b);
   EXPECT_EQ(g.code(),
-            "   tr3 = mr_r[7];\n"
-            "tr1 = REAL_MUL(mr_r[103],\n"
-            "      REAL_SUB(\n"
-            "      REAL_ADD(tr3,mr_r[104]),\n"
-            "      REAL_MUL(RC_2_0,mr_r[100])));\n"
-            "mr_r[100] = REAL_ADD(mr_r[100],tr1);\n"
-            "mr_r[101] = REAL_DIV(tr1,RC_0_01);\n"
+            "   tr3 = mr_r[7];\n" +
+                kLagStep +
             "mr_r[104] = tr3;\n");
   EXPECT_EQ(g.file("tmp_init.c"),
             "   tune_lag(mr_r[102],\n"
@@ -170,13 +174,8 @@ TEST(LagFilter, FloatingPointTargetsGuardTheInputOutputAndDerivative) {
               "if (_finite(mr_r[7]) == FALSE)\n"
               "   tr3 = RC_0_0;\n"
               "else\n"
-              "   tr3 = mr_r[7];\n"
-              "tr1 = REAL_MUL(mr_r[103],\n"
-              "      REAL_SUB(\n"
-              "      REAL_ADD(tr3,mr_r[104]),\n"
-              "      REAL_MUL(RC_2_0,mr_r[100])));\n"
-              "mr_r[100] = REAL_ADD(mr_r[100],tr1);\n"
-              "mr_r[101] = REAL_DIV(tr1,RC_0_01);\n"
+              "   tr3 = mr_r[7];\n" +
+                  kLagStep +
               "if (_finite(mr_r[100]) == FALSE)\n"
               "   mr_r[100]=RC_0_0;\n"
               "if (_finite(mr_r[101]) == FALSE)\n"
