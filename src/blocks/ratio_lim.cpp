@@ -192,10 +192,10 @@ void gen_ratio_lim(ust_block* b) {
 
   f_code->print("if(REAL_LES(p_prime,%s))\n", rcn(0.0));
   f_code->print("   p_prime = %s;\n", rcn(0.0));
-  write_output(b, {"HP", "tr1", RL_K1, RL_K2, RL_K3, "p_prime", RL_K2, RL_K1, RL_S_PID_FDBK, RL_HPMAX_LIFT, RL_HPMAX_LMT,
-                   RL_HPMIN_LIFT, RL_HPMIN_LMT, RL_HP_OUT});
-  write_output(b, {"LP", "tr2", RL_K4, RL_K5, RL_K6, "s_prime", RL_K4, RL_K5, RL_P_PID_FDBK, RL_LPMAX_LIFT, RL_LPMAX_LMT,
-                   RL_LPMIN_LIFT, RL_LPMIN_LMT, RL_LP_OUT});
+  write_output(b, {"HP", "tr1", RL_K1, RL_K2, RL_K3, "p_prime", RL_K2, RL_K1, RL_S_PID_FDBK, RL_HPMAX_LIFT,
+                   RL_HPMAX_LMT, RL_HPMIN_LIFT, RL_HPMIN_LMT, RL_HP_OUT});
+  write_output(b, {"LP", "tr2", RL_K4, RL_K5, RL_K6, "s_prime", RL_K4, RL_K5, RL_P_PID_FDBK, RL_LPMAX_LIFT,
+                   RL_LPMAX_LMT, RL_LPMIN_LIFT, RL_LPMIN_LMT, RL_LP_OUT});
   f_code->print("}\n");
   enable_close(en);
 }
