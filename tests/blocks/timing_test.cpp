@@ -453,8 +453,8 @@ TEST(TimingBlocks, Latch1OverrideConstants) {
 
 TEST(TimingBlocks, Latch1SplitsEveryThousandInputs) {
   dummies_off d;
-  latch1_task_count = 4;
-  gen_fixture g;
+  gen_fixture g;            // a fresh run zeroes the split count,
+  latch1_task_count = 4;    // so the four earlier splits are set after it
   ust_block* b = sbt::read_block(g, block("LATCH1", "L1", {}, {{"RPT", 2500}}), "L1", 60);
   sbt::feeds f;
   f.link(b, "B_ENABLE", "mr_b[999]");
