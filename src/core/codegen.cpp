@@ -372,6 +372,21 @@ void code_group(int j, int t) {
   f_code = &closed_piece;
 }
 
+// The ZEPH check that stores a changed control identity in EE once all
+// groups have run twice.
+void write_control_id_check(out_file& f, const char* ctrl_id, const char* id_tmp, bool checksum) {
+  f.print("   if((Test_Lock==0)&&(AllRgExecutedwMMM == TRUE))\n");
+  f.print("   {\n");
+  f.print("      ReadEEProm((char *) %s,(uint32)&ee_ControlID, 28, EE_PRIMARY);\n", id_tmp);
+  f.print("      if (strcmp(%s,%s) != 0)\n", ctrl_id, id_tmp);
+  f.print("      {\n");
+  f.print("        WriteEEProm((char *) %s,   (uint32)&ee_ControlID,   (MAX_NV_ID_LEN+1), EE_PRIMARY);\n", ctrl_id);
+  if (checksum) f.print("        UpdateSerialEECheckSumInit();\n");
+  f.print("      }\n");
+  f.print("      Test_Lock=1;\n");
+  f.print("   }\n");
+}
+
 }  // namespace
 
 bool dispatch_block(ust_block* b, int ft) {
@@ -424,33 +439,14 @@ void gen_process_control_id(const std::string&, ust_block* b, void*) {
     f_vlsp.print("   extern void UpdateSerialEECheckSumInit();\n");
     f_vlsp.print("   //Process the SYSINFO CTRL_ID variable\n");
     if (linked && !simulate_mode) {
-      f_vlsp.print("   if((Test_Lock==0)&&(AllRgExecutedwMMM == TRUE))\n");
-      f_vlsp.print("   {\n");
-      f_vlsp.print("      ReadEEProm((char *) %s,(uint32)&ee_ControlID, 28, EE_PRIMARY);\n", id_tmp);
-      f_vlsp.print("      if (strcmp(%s,%s) != 0)\n", ctrl_id, id_tmp);
-      f_vlsp.print("      {\n");
-      f_vlsp.print("        WriteEEProm((char *) %s,   (uint32)&ee_ControlID,   (MAX_NV_ID_LEN+1), EE_PRIMARY);\n",
-                   ctrl_id);
-      f_vlsp.print("        UpdateSerialEECheckSumInit();\n");
-      f_vlsp.print("      }\n");
-      f_vlsp.print("      Test_Lock=1;\n");
-      f_vlsp.print("   }\n");
+      write_control_id_check(f_vlsp, ctrl_id, id_tmp, true);
     } else if (linked) {
       out_file& c = *f_code;
       c.print("{\n");
       c.print("  static uint8 Test_Lock=0;\n");
       c.print("   extern void UpdateSerialEECheckSum();\n");
       c.print("   //Process the SYSINFO CTRL_ID variable\n");
-      c.print("   if((Test_Lock==0)&&(AllRgExecutedwMMM == TRUE))\n");
-      c.print("   {\n");
-      c.print("      ReadEEProm((char *) %s,(uint32)&ee_ControlID, 28, EE_PRIMARY);\n", id_tmp);
-      c.print("      if (strcmp(%s,%s) != 0)\n", ctrl_id, id_tmp);
-      c.print("      {\n");
-      c.print("        WriteEEProm((char *) %s,   (uint32)&ee_ControlID,   (MAX_NV_ID_LEN+1), EE_PRIMARY);\n",
-              ctrl_id);
-      c.print("      }\n");
-      c.print("      Test_Lock=1;\n");
-      c.print("   }\n");
+      write_control_id_check(c, ctrl_id, id_tmp, false);
       c.print("}\n");
     }
     f_vlsp.print("}\n");
