@@ -22,7 +22,6 @@ constexpr size_t max_name = 59;
 struct model_state {
   std::deque<ust_block> store;
   std::unordered_map<std::string, ust_block*> by_name;     // every block by its full name
-  std::unordered_map<std::string, ust_block*> find_cache;  // find_block results of the current tree
   // Every level of the tree by its owner (null: the top level).
   std::unordered_map<const ust_block*, std::map<std::string_view, ust_block*>> levels;
   // The blocks of each type in pre-order (see blocks_of_type).
@@ -52,7 +51,6 @@ void reset_model() {
   auto& s = ms();
   s.store.clear();
   s.by_name.clear();
-  s.find_cache.clear();
   s.levels.clear();
   s.type_lists.clear();
   s.type_lists_valid = false;
@@ -96,7 +94,6 @@ ust_block* insert_ust_block(std::string_view name) {
   auto& s = ms();
   std::string key(name);
   if (auto it = s.by_name.find(key); it != s.by_name.end()) return it->second;
-  s.find_cache.clear();
   s.type_lists_valid = false;
   ust_block* nb = GET_UST_BLOCK(name);
   s.by_name.emplace(key, nb);
@@ -254,7 +251,6 @@ int balance_chain(ust_block** root) {
 }  // namespace
 
 int balance_block_tree(ust_block** root) {
-  ms().find_cache.clear();
   ms().type_lists_valid = false;
   std::vector<ust_block*> chain;
   for (ust_block* b = *root; b; b = b->right) {
@@ -268,12 +264,7 @@ int balance_block_tree(ust_block** root) {
 
 ust_block* find_block(ust_block* root, std::string_view name) {
   auto& s = ms();
-  const bool cacheable = root == block_tree;
-  std::string whole(name);
-  if (cacheable) {
-    if (auto it = s.find_cache.find(whole); it != s.find_cache.end()) return it->second;
-  }
-  std::string copy = whole.substr(0, whole.find(' '));
+  std::string copy(name.substr(0, name.find(' ')));
   std::string key = copy;
   if (copy.size() > 2 && copy.compare(0, 2, "_R") == 0 && copy.find('.') != std::string::npos)
     key = copy.substr(copy.find('.') + 1);
@@ -314,7 +305,6 @@ ust_block* find_block(ust_block* root, std::string_view name) {
     else
       b = b->right;
   }
-  if (cacheable) s.find_cache.emplace(std::move(whole), result);
   return result;
 }
 

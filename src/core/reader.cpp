@@ -188,7 +188,7 @@ void read_fields(read_context& cx, const fld_template* first, std::vector<ust_fl
                  const std::string& suffix, bool top) {
   for (const fld_template* t = first; t; t = t->next) {
     if (t->kind == 1) {
-      (void)leading_number(cx.line);  // the count line: the records are sized from what is read
+      // The count line: the records are sized from what is read.
       auto group = getrptfldlist(cx, t, blk, suffix);
       init_ust_fld(cx, recs.emplace_back(), blk, t, suffix, "", std::move(group), false);
     } else if (t->has_line()) {

@@ -12,11 +12,7 @@ void walk_platform_blocks() {
     pf_zeph = 1;
     pf_eval5553_class = 1;
   }
-  found = 0;
-  if (find_block_of_type(block_tree, "XCP_CAN", &found) || find_block_of_type(block_tree, "XCP_ETH", &found))
-    pf_xcp = 1;
-  found = 0;
-  if (find_block_of_type(block_tree, "UDS_CAN", &found)) pf_uds = 1;
+  note_optional_platform_blocks();
 }
 
 bool platform_block_codegen(const std::string&, ust_block*) { return false; }
