@@ -415,16 +415,17 @@ void end_of_group_pass(int j) {
   }
 }
 
-void gen_samp_itune_init(const std::string&, ust_block* b, void*) {
+namespace {
+// At start-up the output of a sample-and-tune block holds its tuned value.
+void samp_tune_init_line(ust_block* b, const char* type) {
   ust_fld* tune = find_field(b->flds, "TUNE");
-  f_init.print("   %s = %s;   /* SAMP_ITUNE.SAMP_ITUNE = SAMP_ITUNE.TUNE */\n", val(b, 1),
-               tune ? tune->value.c_str() : "");
+  f_init.print("   %s = %s;   /* %s.%s = %s.TUNE */\n", val(b, 1), tune ? tune->value.c_str() : "", type, type, type);
 }
+}  // namespace
 
-void gen_samp_tune_init(const std::string&, ust_block* b, void*) {
-  ust_fld* tune = find_field(b->flds, "TUNE");
-  f_init.print("   %s = %s;   /* SAMP_TUNE.SAMP_TUNE = SAMP_TUNE.TUNE */\n", val(b, 1), tune ? tune->value.c_str() : "");
-}
+void gen_samp_itune_init(const std::string&, ust_block* b, void*) { samp_tune_init_line(b, "SAMP_ITUNE"); }
+
+void gen_samp_tune_init(const std::string&, ust_block* b, void*) { samp_tune_init_line(b, "SAMP_TUNE"); }
 
 void gen_process_control_id(const std::string&, ust_block* b, void*) {
   ust_fld* ctrl = find_field(b->flds, "CTRL_ID");
