@@ -217,6 +217,7 @@ void run(const std::vector<std::string>& args) {
   f_working.print("\nCalled do_rgexec_output_dcl()\n");
   do_rgexec_output_dcl();
   for_each_block_of_type(block_tree, "VLSPL", spl_block_pass, nullptr);
+  do_sio_block_dcl(block_tree);
   f_working.print("\nCalled block_memallocation()\n");
   block_memallocation();
 

@@ -1,10 +1,14 @@
 #include "platform/platform.h"
 
 #include "core/platform.h"
+#include "platform/serial_ports_standin.h"
 
 int freerun_thread_request = 0;
 
-void establish_ioaddressing() { walk_platform_blocks(); }
+void establish_ioaddressing() {
+  walk_platform_blocks();
+  register_serial_ports_standin();
+}
 
 void walk_platform_blocks() {
   int found = 0;

@@ -1,12 +1,47 @@
+// The serial and data family's dispatcher and declaration passes.
 #include "serial/serial.h"
+
+#include <map>
+
+#include "core/files.h"
 
 int new_fn_request = 0;
 int data_log_declared = 0;
 
-// The serial family is not built yet: no port, no block is coded.
-void init_port_structure() {}
-void build_devtab_array() {}
-bool sio_block_codegen(const std::string&, ust_block*, int) { return false; }
-void do_modbus_array_dcl(int) {}
+namespace {
+
+using generator = void (*)(ust_block*);
+
+const std::map<std::string, generator, std::less<>>& generators() {
+  static const std::map<std::string, generator, std::less<>> t = {
+      {"SIO_PORT", gen_sio_port},     {"SIO232PORT", gen_sio232port}, {"MOD_PORT", gen_mod_port},
+      {"MOD232PORT", gen_mod232port}, {"UDP_P", gen_udp_p},           {"TCP_P", gen_tcp_p},
+  };
+  return t;
+}
+
+}  // namespace
+
+// An exact, case-sensitive match of the type name claims the block,
+// whatever its generator writes; the block's rate group is not looked at.
+bool sio_block_codegen(const std::string& type, ust_block* b, int) {
+  const auto& t = generators();
+  auto it = t.find(type);
+  if (it == t.end()) return false;
+  it->second(b);
+  return true;
+}
+
+// The family's blocks get their storage from the common storage pass.
+void do_sio_block_dcl(ust_block*) {}
+
+void do_modbus_array_dcl(int) {
+  f_ram.print("int _MODBUS_READ[1];\n");
+  f_ram.print("int _MODBUS_WRITE[1];\n");
+  f_hdr.print("extern int _MODBUS_READ[];\n");
+  f_hdr.print("extern int _MODBUS_WRITE[];\n");
+}
+
 void gen_mod_tab(ust_block*) {}
+
 void sio_block_memallocation() {}

@@ -8,6 +8,7 @@
 #include "core/glue.h"
 #include "core/platform.h"
 #include "core/reader.h"
+#include "service/eth_ports_standin.h"
 
 int quick_serv_flag = 0;
 int quick_conf_flag = 0;
@@ -101,4 +102,4 @@ void blk_serv(int) {
 }
 
 void init_service() {}
-void write_service_tables() {}
+void write_service_tables() { close_init_eth_ports_standin(); }
