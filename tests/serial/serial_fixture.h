@@ -9,6 +9,7 @@
 
 #include "core/glue.h"
 #include "core/platform.h"
+#include "blocks/table_blocks_fixture.h"
 #include "gen_fixture.h"
 #include "serial/serial.h"
 
@@ -20,21 +21,9 @@ using gen_test::has;
 using gen_test::rec;
 using gen_test::values;
 
-struct outcome {
-  int code = -1;  // -1: the run went on
-  std::string out;
-};
-
-template <typename F>
-outcome run(F f) {
-  testing::internal::CaptureStdout();
-  outcome o;
-  o.code = gen_fixture::exit_code_of(f);
-  o.out = testing::internal::GetCapturedStdout();
-  size_t end = o.out.find("\n\n\nERROR:  Coder Error Exit Number");
-  if (end != std::string::npos) o.out.erase(end);
-  return o;
-}
+// The console text and exit code of a generator run (-1: the run went on).
+using tbt::outcome;
+using tbt::run;
 
 // A port block of the type, named name, with the given value lines.
 inline std::string port_block(const std::string& type, const std::string& name, const values& v = {}) {
