@@ -157,7 +157,8 @@ inline void template_lines(std::ostringstream& s, const fld_template* first, con
                            const std::string& suffix, open_line open) {
   for (const fld_template* t = first; t; t = t->next) {
     if (t->kind == 1) {
-      auto c = n.find(t->name);
+      auto c = n.find(t->name + suffix);  // a count for this instance of an enclosing group
+      if (c == n.end()) c = n.find(t->name);
       const int k_max = c == n.end() ? 1 : c->second;
       s << k_max << "\n";
       for (int k = 1; k <= k_max; ++k) {

@@ -34,6 +34,7 @@
 #include "platform/platform.h"
 #include "remote_io/remote_io.h"
 #include "sequence/sequence.h"
+#include "serial/modbus.h"
 #include "serial/serial.h"
 #include "service/service.h"
 #include "simulation/simulation.h"
@@ -310,6 +311,7 @@ void reset_run() {
   reset_i_to_nan_prompt();
   reset_unit_delay_counters();
   reset_latch1_task_count();
+  reset_modbus_state();
   for (int& w : rg_stack_words) w = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "core/platform.h"
+#include "platform/modbus_frame_standin.h"
 #include "platform/serial_ports_standin.h"
 
 int freerun_thread_request = 0;
@@ -21,7 +22,7 @@ void walk_platform_blocks() {
 
 bool platform_block_codegen(const std::string&, ust_block*) { return false; }
 
-void init_application_system(int) {}
+void init_application_system(int) { modbus_frame_standin(); }
 
 // No cross toolchain is driven yet: nothing is built.
 int BuildApp_ZEPH(const std::string&) { return 1; }

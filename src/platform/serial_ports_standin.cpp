@@ -12,7 +12,10 @@
 #include "core/files.h"
 #include "core/model.h"
 #include "core/platform.h"
+#include "serial/modbus.h"
 #include "serial/serial.h"
+
+int tcp_mod_port_count = 0;
 
 namespace {
 
@@ -68,6 +71,7 @@ void register_ethernet_ports(ust_block* eth) {
         p->net_table_index() = add_block_port(PORT_TCP, 0, p, "P_STATUS", "FAULT", 1);
         if (!tcp_modbus_port) {
           tcp_modbus_port = true;
+          tcp_mod_port_count = 1;
           const int m = add_block_port(PORT_TCP_MODBUS, 0, p, "P_STATUS", "FAULT", 1);
           f_hdr.print("extern int TCPModPort;\n");
           f_ram.print("int TCPModPort = %d;\n", m);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/files.h"
+#include "serial/modbus.h"
 
 int new_fn_request = 0;
 int data_log_declared = 0;
@@ -16,6 +17,7 @@ const std::map<std::string, generator, std::less<>>& generators() {
   static const std::map<std::string, generator, std::less<>> t = {
       {"SIO_PORT", gen_sio_port},     {"SIO232PORT", gen_sio232port}, {"MOD_PORT", gen_mod_port},
       {"MOD232PORT", gen_mod232port}, {"UDP_P", gen_udp_p},           {"TCP_P", gen_tcp_p},
+      {"MODBUS_M", gen_modbus_m},     {"MODBUS_S", gen_modbus_s},
   };
   return t;
 }
@@ -41,7 +43,5 @@ void do_modbus_array_dcl(int) {
   f_hdr.print("extern int _MODBUS_READ[];\n");
   f_hdr.print("extern int _MODBUS_WRITE[];\n");
 }
-
-void gen_mod_tab(ust_block*) {}
 
 void sio_block_memallocation() {}

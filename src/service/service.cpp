@@ -8,6 +8,7 @@
 #include "core/glue.h"
 #include "core/platform.h"
 #include "core/reader.h"
+#include "serial/modbus.h"
 #include "service/eth_ports_standin.h"
 
 int quick_serv_flag = 0;
@@ -94,6 +95,8 @@ void blk_serv(int) {
   for_each_block_of_type(block_tree, "SECURE", gen_secure, nullptr);
   f_serv.print("   restore(ps);\n");
   f_serv.print("}\n \n");
+  gen_modbus_setup(block_tree);
+  gen_modmstr_setup(block_tree);
   gen_freerun_processes();
   if (!pf_zeph || simulate_mode) write_egd_totals();
   f_init.print("   num_qel_files = %d;\n", num_qel_files);

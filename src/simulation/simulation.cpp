@@ -1,7 +1,8 @@
 #include "simulation/simulation.h"
+#include "simulation/modbus_tables_standin.h"
 
 // The simulation build is not built yet: no files, and no library.
-void init_sim_files() {}
+void init_sim_files() { declare_modbus_tables_standin(); }
 void finish_sim_files() {}
 int build_sim_dll(const std::string&) { return 1; }
 void write_tmp_init_prologue(out_file&) {}

@@ -32,9 +32,12 @@ struct _meminititem {
   char* ee;
   char* ram;
 };
+/* One row of the TCP port map: the storage class of the port number (1 mr_i,
+   2 dn_i, 3 up_i, 4 mw_i), its index and the index of the unit address. */
 struct TCPaccept {
+  int kind;
   int port;
-  int mod;
+  int unit;
 };
 struct init_modules {
   int a, b, c, d;

@@ -68,4 +68,88 @@ void update_ee(void);
 void SetIOLock(void);
 void RestartControl(void);
 
+/* Modbus: the slave and master start-up calls, the master table, the
+   supervision loopers, the port lamps and the transmit-delay control. */
+struct modtable {
+  int* unit;
+  int code;
+  unsigned int* status;
+  int s_address;
+  int m_address;
+  int count;
+  int* timeout;
+  int* ip1;
+  int* ip2;
+  int* ip3;
+  int* ip4;
+  int* port;
+  int index;
+};
+int modbus(int* port, int* unit, int* format, int* mdflags, VLBOOLEAN* dout, int dout_offset, int dout_length,
+           VLBOOLEAN* din, int din_offset, int din_length, short* ain, int ain_offset, int ain_length, short* reg,
+           int reg_offset, int reg_length, int* ecnt, int* tcnt, int* ernum, int modnum, int kind, REAL* timeout,
+           VLBOOLEAN* bw_en, VLBOOLEAN* aw_en);
+int modmstr();
+VLOS_PROCESS scan_tcp();
+extern int ModbusLooper[];
+enum { NO_FAULT, LIMP, FAULT };
+extern int RS232_Led_Status;
+extern int RS485_Led_Status;
+enum { TCDELAY = 13 };
+#ifndef REGIONSIZE
+#define REGIONSIZE 8192
+#endif
+#ifndef _FREERUN_PRIO
+#define _FREERUN_PRIO 10
+#endif
+#ifndef REAL_ROUND
+#define REAL_ROUND(r) ((short)((r) < 0 ? (r) - 0.5 : (r) + 0.5))
+#endif
+
+/* The simulation's Modbus set-up tables. */
+struct _ModbusSetup {
+  int* port;
+  int* unit;
+  int* format;
+  int* mdflags;
+  VLBOOLEAN* dout;
+  int dout_offset, dout_length;
+  VLBOOLEAN* din;
+  int din_offset, din_length;
+  uint16* ain;
+  int ain_offset, ain_length;
+  uint16* reg;
+  int reg_offset, reg_length;
+  int *ecnt, *tcnt, *ernum;
+  int modnum;
+  char identifier[51];
+  const struct devsw* devtab;
+  int port_num;
+};
+struct _ModMstrSetup {
+  VLBOOLEAN* dout;
+  int dout_offset, dout_length;
+  VLBOOLEAN* din;
+  int din_offset, din_length;
+  uint16* ain;
+  int ain_offset, ain_length;
+  uint16* reg;
+  int reg_offset, reg_length;
+  unsigned int* status;
+  int cycle;
+  int timer;
+  int timeout;
+  int* s_unit;
+  char identifier[51];
+  int port_num;
+};
+struct _ModMstrData {
+  char name[51];
+  int baseMasterNumber;
+  int portNumber;
+  int repeatNumber;
+  int totalRepeats;
+  VLBOOLEAN onlyRepeat;
+};
+
 #endif
