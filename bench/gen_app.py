@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Writes a synthetic application of N blocks: gen_app.py N [basename] [--types T1,T2,...]
+"""Writes a synthetic application of N blocks: gen_app.py N [basename] [--types T1,T2,...] [--modbus=P]
 
 Blocks are spread over every timed rate group (BLK_CNT grows with N so that
 the task functions fit the block files); real inputs are linked into
 chains and fan-outs (also across groups), some settings are '*' tunables,
 repeat groups get two to five instances, and a SYS_INFO block heads it.
 Value lines come from the coder's own template table, so every block reads.
+With --modbus=P it adds a MODBUS_S block of P points in each of its four
+groups and a MODBUS_M block of P/2 slaves with one point per group.
 """
 import os
 import random
@@ -74,7 +76,9 @@ class App:
         self.outputs = {r: [] for r in RATES}  # real outputs per group: "BLOCK.FIELD"
         self.lines = []
 
-    def value(self, f, rate, block):
+    def value(self, f, rate, block, fixed=None):
+        if fixed and f.name in fixed:
+            return fixed[f.name]
         if f.name == "RATEGRP":
             return rate
         if f.type == "A" and "N" in f.attrs and "<" in f.dir:
@@ -93,21 +97,34 @@ class App:
             return f.enum[0]
         return ""
 
-    def fields(self, flds, rate, block, out):
+    def fields(self, flds, rate, block, out, counts=None, fixed=None):
         for f in flds:
             if f.group:
-                inst = self.rnd.randint(2, 5)
+                inst = counts[f.name] if counts and f.name in counts else self.rnd.randint(2, 5)
                 per = sum(1 for s in f.sub if s.record())
                 out.append(str(per * inst))
                 for k in range(inst):
                     if k:
                         out.append(str(k + 1))
-                    self.fields(f.sub, rate, block, out)
+                    self.fields(f.sub, rate, block, out, counts, fixed)
                 out.append("END_REPEAT")
             elif f.has_line():
-                out.append(self.value(f, rate, block))
+                out.append(self.value(f, rate, block, fixed))
 
-    def write(self, base):
+    def modbus_blocks(self, points, out):
+        """A slave of `points` points per group and a master of points/2 one-point slaves."""
+        fixed = {"PORT_": "*1", "PORT_1": "*2", "ASC_RTU_": "2", "ASCII_RTU": "2", "TIME_OUT_": "1.0",
+                 "NET_ADDR_": "1", "S_ADD_": "1", "SCAN_RATE": "1.0", "BW_ADD_": "0", "BR_ADD_": "0",
+                 "AR_ADD_": "0", "AW_ADD_": "0"}
+        blocks = [("MODBUS_S", {"RPTp": 1, "RPTbw": points, "RPTbr": points, "RPTar": points, "RPTaw": points}),
+                  ("MODBUS_M", {"RPT": max(1, points // 2), "RPTbw": 1, "RPTbr": 1, "RPTar": 1, "RPTaw": 1})]
+        for i, (t, counts) in enumerate(blocks):
+            flds = self.templates[t]
+            count = sum(1 for f in flds if f.record())
+            out += [t, "MB.%s" % t, "%d field count; Block ID = %d" % (count, self.n + 2 + i)]
+            self.fields(flds, '"160"', t, out, counts, fixed)
+
+    def write(self, base, modbus=0):
         out = ["%% QEL 3.11%% 09/22/16 17:01:18", "SID File = From QEL, same namespace", "END_HDR_INFO",
                "SYS_INFO", "_MASTER._SYS_INFO", "48 field count; Block ID = 1",
                '"BENCH"', "FALSE", "", "FALSE", "FALSE", "FALSE", "FALSE",
@@ -123,6 +140,8 @@ class App:
             for f in flds:
                 if f.name == t and ">" in f.dir and f.type == "A":
                     self.outputs[rate].append(name + "." + f.name)
+        if modbus:
+            self.modbus_blocks(modbus, out)
         out.append("")
         with open(base + ".CDR", "w") as fp:
             fp.write("\n".join(out) + "\n")
@@ -130,14 +149,17 @@ class App:
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--types")]
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
     types = DEFAULT_TYPES
+    modbus = 0
     for a in sys.argv[1:]:
         if a.startswith("--types="):
             types = a.split("=", 1)[1].split(",")
+        if a.startswith("--modbus="):
+            modbus = int(a.split("=", 1)[1])
     n = int(args[0]) if args else 2000
     base = args[1] if len(args) > 1 else "bench%d" % n
-    App(n, types).write(base)
+    App(n, types).write(base, modbus)
 
 
 if __name__ == "__main__":

@@ -39,7 +39,8 @@ namespace modbus_kit {
 template <typename F>
 void walk_rcl(ust_block* node, const char* type, F&& f);
 
-// A top-level repeat group of the block by name; an empty one when missing.
+// A record of the block outside its repeat groups (a repeat group itself)
+// by name; an empty one when missing.
 ust_fld& group_record(ust_block* b, const char* name);
 // A field with a source: linked to another block or tunable.
 inline bool linked(const ust_fld& f) { return f.src != nullptr; }

@@ -73,11 +73,16 @@ struct master {
     n_slaves = slaves->nsub() / SLAVE_FIELDS;
     port2 = is_true_text(top("USE_PORT_2"));
   }
+  // A field outside the repeat group (a few records: a plain scan).
+  const ust_fld* top_fld(const char* name) const {
+    for (const ust_fld& f : b->flds)
+      if (f.name == name) return &f;
+    return nullptr;
+  }
   const char* top(const char* name) const {
-    ust_fld* f = find_block_field(b, name);
+    const ust_fld* f = top_fld(name);
     return f ? f->value.c_str() : "";
   }
-  const ust_fld* top_fld(const char* name) const { return find_block_field(b, name); }
   const ust_fld& slave(int r, int field) const { return slaves->sub[static_cast<size_t>(r * SLAVE_FIELDS + field)]; }
   const char* sv(int r, int field) const { return slave(r, field).value.c_str(); }
   // Points of a slave's group.

@@ -80,10 +80,7 @@ struct slave {
   ust_fld* group(const char* name) { return &modbus_kit::group_record(b, name); }
   const ust_fld& port(int p, int field) const { return ports->sub[static_cast<size_t>(p * PORT_FIELDS + field)]; }
   const char* pv(int p, int field) const { return port(p, field).value.c_str(); }
-  const char* top(const char* name) {
-    ust_fld* f = find_block_field(b, name);
-    return f ? f->value.c_str() : "";
-  }
+  const char* top(const char* name) { return modbus_kit::group_record(b, name).value.c_str(); }
 };
 
 const ust_fld& point(const ust_fld* g, int j, int per, int field) {
