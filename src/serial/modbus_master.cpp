@@ -228,30 +228,24 @@ void port_setup(const master& m, int port, const std::string& protocol, int kind
     for (int r = 0; r < m.n_slaves; ++r) {
       const int k = modbus_master_setup_count;
       const int row = 4 * r;
-      if (r > 0)
-        f_init.print("   ModMstrSetup[%d].dout=_BW_%s + _MOD_TAB_%s[%d].m_address;\n", k, cn, cn, row);
-      else
-        f_init.print("   ModMstrSetup[%d].dout=_BW_%s;\n", k, cn);
-      f_init.print("   ModMstrSetup[%d].dout_offset=_MOD_TAB_%s[%d].s_address;\n", k, cn, row);
-      f_init.print("   ModMstrSetup[%d].dout_length=_MOD_TAB_%s[%d].count;\n", k, cn, row);
-      if (r > 0)
-        f_init.print("   ModMstrSetup[%d].din=_BR_%s + _MOD_TAB_%s[%d].m_address;\n", k, cn, cn, row + 1);
-      else
-        f_init.print("   ModMstrSetup[%d].din=_BR_%s;\n", k, cn);
-      f_init.print("   ModMstrSetup[%d].din_offset=_MOD_TAB_%s[%d].s_address;\n", k, cn, row + 1);
-      f_init.print("   ModMstrSetup[%d].din_length = _MOD_TAB_%s[%d].count;\n", k, cn, row + 1);
-      if (r > 0)
-        f_init.print("   ModMstrSetup[%d].ain=_AR_%s + _MOD_TAB_%s[%d].m_address;\n", k, cn, cn, row + 2);
-      else
-        f_init.print("   ModMstrSetup[%d].ain=_AR_%s;\n", k, cn);
-      f_init.print("   ModMstrSetup[%d].ain_offset=_MOD_TAB_%s[%d].s_address;\n", k, cn, row + 2);
-      f_init.print("   ModMstrSetup[%d].ain_length=_MOD_TAB_%s[%d].count;\n", k, cn, row + 2);
-      if (r > 0)
-        f_init.print("   ModMstrSetup[%d].reg=_AW_%s + _MOD_TAB_%s[%d].m_address;\n", k, cn, cn, row + 3);
-      else
-        f_init.print("   ModMstrSetup[%d].reg=_AW_%s;\n", k, cn);
-      f_init.print("   ModMstrSetup[%d].reg_offset=_MOD_TAB_%s[%d].s_address;\n", k, cn, row + 3);
-      f_init.print("   ModMstrSetup[%d].reg_length=_MOD_TAB_%s[%d].count;\n", k, cn, row + 3);
+      // The four groups are rows 4r to 4r+3 of the master table.
+      const struct {
+        const char* member;
+        const char* array;
+      } groups[] = {{"dout", "_BW_"}, {"din", "_BR_"}, {"ain", "_AR_"}, {"reg", "_AW_"}};
+      for (int g = 0; g < 4; ++g) {
+        const char* mb = groups[g].member;
+        if (r > 0)
+          f_init.print("   ModMstrSetup[%d].%s=%s%s + _MOD_TAB_%s[%d].m_address;\n", k, mb, groups[g].array, cn, cn,
+                       row + g);
+        else
+          f_init.print("   ModMstrSetup[%d].%s=%s%s;\n", k, mb, groups[g].array, cn);
+        f_init.print("   ModMstrSetup[%d].%s_offset=_MOD_TAB_%s[%d].s_address;\n", k, mb, cn, row + g);
+        if (g == 1)
+          f_init.print("   ModMstrSetup[%d].din_length = _MOD_TAB_%s[%d].count;\n", k, cn, row + g);
+        else
+          f_init.print("   ModMstrSetup[%d].%s_length=_MOD_TAB_%s[%d].count;\n", k, mb, cn, row + g);
+      }
       if (port == 0)
         f_init.print("   ModMstrSetup[%d].status = _MOD_TAB_%s[%d].status;\n", k, cn, row);
       else

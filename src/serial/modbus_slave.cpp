@@ -338,18 +338,20 @@ void gen_modbus_setup_rows(ust_block* b) {
       f_init.print("   ModbusSetup[%d].unit=&%s;\n", k, s.pv(p, NET_TEMP_));
       f_init.print("   ModbusSetup[%d].format=&%s;\n", k, protocol[p].c_str());
       f_init.print("   ModbusSetup[%d].mdflags=_MODBUS_READ;\n", k);
-      f_init.print("   ModbusSetup[%d].dout=_BW_%s;\n", k, s.cn);
-      f_init.print("   ModbusSetup[%d].dout_offset=%s;\n", k, s.top("BW_ADD"));
-      f_init.print("   ModbusSetup[%d].dout_length=%d;\n", k, s.n_bw);
-      f_init.print("   ModbusSetup[%d].din=_BR_%s;\n", k, s.cn);
-      f_init.print("   ModbusSetup[%d].din_offset=%s;\n", k, s.top("BR_ADD"));
-      f_init.print("   ModbusSetup[%d].din_length=%d;\n", k, s.n_br);
-      f_init.print("   ModbusSetup[%d].ain=_AR_%s;\n", k, s.cn);
-      f_init.print("   ModbusSetup[%d].ain_offset=%s;\n", k, s.top("AR_ADD"));
-      f_init.print("   ModbusSetup[%d].ain_length=%d;\n", k, s.n_ar);
-      f_init.print("   ModbusSetup[%d].reg=_AW_%s;\n", k, s.cn);
-      f_init.print("   ModbusSetup[%d].reg_offset=%s;\n", k, s.top("AW_ADD"));
-      f_init.print("   ModbusSetup[%d].reg_length=%d;\n", k, s.n_aw);
+      const struct {
+        const char* member;
+        const char* array;
+        const char* start;
+        int count;
+      } groups[] = {{"dout", "_BW_", "BW_ADD", s.n_bw},
+                    {"din", "_BR_", "BR_ADD", s.n_br},
+                    {"ain", "_AR_", "AR_ADD", s.n_ar},
+                    {"reg", "_AW_", "AW_ADD", s.n_aw}};
+      for (const auto& g : groups) {
+        f_init.print("   ModbusSetup[%d].%s=%s%s;\n", k, g.member, g.array, s.cn);
+        f_init.print("   ModbusSetup[%d].%s_offset=%s;\n", k, g.member, s.top(g.start));
+        f_init.print("   ModbusSetup[%d].%s_length=%d;\n", k, g.member, g.count);
+      }
       f_init.print("   ModbusSetup[%d].ecnt=&%s;\n", k, s.pv(p, E_CNT_));
       f_init.print("   ModbusSetup[%d].tcnt=&%s;\n", k, s.pv(p, T_CNT_));
       f_init.print("   ModbusSetup[%d].ernum=&%s;\n", k, s.pv(p, ERR_NUM_));
