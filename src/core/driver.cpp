@@ -217,6 +217,8 @@ void run(const std::vector<std::string>& args) {
   clear_move_matrix();
   f_working.print("\nCalled do_rgexec_output_dcl()\n");
   do_rgexec_output_dcl();
+  int ll_values_blocks = 0;
+  for_each_block_of_type(block_tree, "LL_VALUES", count_ll_values, &ll_values_blocks);
   for_each_block_of_type(block_tree, "VLSPL", spl_block_pass, nullptr);
   do_sio_block_dcl(block_tree);
   f_working.print("\nCalled block_memallocation()\n");

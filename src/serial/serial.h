@@ -84,6 +84,13 @@ void gen_mod232port(ust_block* b);
 void gen_udp_p(ust_block* b);
 void gen_tcp_p(ust_block* b);
 
+// The data-output blocks; LL_VALUES writes nothing. count_ll_values is the
+// driver's walk callback (arg: an int counter) that refuses a second one.
+void gen_data_out(ust_block* b);
+void gen_messageout(ust_block* b);
+void gen_ll_values(ust_block* b);
+void count_ll_values(const std::string& type, ust_block* b, void* arg);
+
 // Set by the Modbus generators so that the next block starts a new task function.
 extern int new_fn_request;
 // Set when a data-log block declares using_data_log itself.

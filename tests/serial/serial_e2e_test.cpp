@@ -7,6 +7,7 @@
 
 #include "core/app_builder.h"
 #include "e2e.h"
+#include "gen_fixture.h"
 
 using e2e::contains;
 using e2e::workdir;
@@ -94,4 +95,21 @@ TEST(SerialRun, PortBlockWithoutItsPortEndsTheRun) {
   auto r = w.run({"app", "AUTORUN"});
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_TRUE(contains(r.out, "Error in get_port_num.\n")) << r.out;
+}
+
+TEST(SerialRun, DataOutputBlocksWithoutPlatform) {
+  workdir w;
+  std::string s = gen_test::template_block("DATA_OUT", "SHEET1.DOUT",
+                                           {{"RATEGRP", "\"10\""}, {"CTRL", "TRUE"}, {"RST", "FALSE"},
+                                            {"F_PORT", "1"}, {"T_PORT", "1"}, {"A_IN_1", "SHEET1.ADD_1.ADD"},
+                                            {"A_STR_1", "\"sum \""}, {"B_IN_1", "TRUE"}});
+  s += app::block("MESSAGEOUT", "SHEET1.MOUT", {{"RATEGRP", "\"20\""}, {"F_PORT", "1"}, {"T_PORT", "1"}},
+                  {{{"STR_", "\"hello\""}, {"CTRL_", "TRUE"}, {"RST_", "FALSE"}}});
+  w.write("app.CDR", app::file(s + app::add_1));
+  auto r = w.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string vlsp = w.read("tmp_vlsp.c");
+  EXPECT_TRUE(contains(vlsp, "         VURE_devPrintf(ti1,\"%s%f\\n\",\"sum \","));
+  EXPECT_TRUE(contains(vlsp, "      VURE_devWrite (ti1,\"hello\",5);\n"));
+  EXPECT_TRUE(contains(w.read("tmp_init.c"), "VLOS_ResumeProcess(_SHEET1_MOUT_"));
 }

@@ -152,4 +152,15 @@ struct _ModMstrData {
   VLBOOLEAN onlyRepeat;
 };
 
+/* The data-output blocks: port output from their processes. */
+int VURE_devOpen(int port);
+int VURE_devClose(int port);
+int VURE_devPrintf(int port, const char* format, ...);
+int VURE_devWrite(int port, const char* text, int length);
+#ifndef VLOS_NOTIMELIMIT
+#define VLOS_NOTIMELIMIT (-1)
+void VLOS_WaitSemaphore(VLOS_SEMAPHORE sem, int timeout);
+#endif
+extern VLOS_SEMAPHORE app_inited;
+
 #endif
