@@ -31,6 +31,7 @@
 #include "core/userblock.h"
 #include "core/util.h"
 #include "diagnostics/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "platform/platform.h"
 #include "remote_io/remote_io.h"
 #include "sequence/sequence.h"
@@ -314,6 +315,7 @@ void reset_run() {
   reset_unit_delay_counters();
   reset_latch1_task_count();
   reset_modbus_state();
+  reset_event_mgr_state(), reset_event_consumer_state();
   for (int& w : rg_stack_words) w = 0;
 }
 

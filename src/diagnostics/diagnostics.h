@@ -5,8 +5,42 @@
 #include "core/model.h"
 #include "core/outfile.h"
 
-void gen_event_mgr_init_call(const std::string& type, ust_block* b, void* arg);
+// The event manager (event_mgr.cpp).
 void gen_event_mgr(ust_block* b);
+// Walk callbacks over EVENT_MGR blocks: the block's running number, its
+// start-up call (arg: the out_file of Coder_New_App_ee_init) and its call in
+// the free-running thread.
+void number_event_mgr(const std::string& type, ust_block* b, void* arg);
+void gen_event_mgr_init_call(const std::string& type, ust_block* b, void* arg);
+void gen_event_mgr_process_call(const std::string& type, ust_block* b, void* arg);
+
+// The consumers of an event manager (event_consumers.cpp): event counts,
+// the warning lamp and the service records of every event manager.
 void gen_event_stat(ust_block* b);
+void gen_event_stat(const std::string& type, ust_block* b, void* arg);
+void gen_event_stat_call(const std::string& type, ust_block* b, void* arg);
 void gen_mil(ust_block* b);
+void gen_mil_flash_call(const std::string& type, ust_block* b, void* arg);
+void gen_event_mgr_xcp_info(const std::string& type, ust_block* b, void* arg);
+void gen_event_mgr_hmi_row(const std::string& type, ust_block* b, void* arg);
+
+// A field record of a block by name; an internal error when the template
+// has no such field.
+ust_fld& diag_field(ust_block* b, const char* name);
+// The record of a repeat group, whose sub-records hold every instance.
+ust_fld& diag_group(ust_block* b, const char* name);
+// What the generators of this family share about one event manager.
+struct event_mgr_sizes {
+  int events = 0;  // E: the RPTin instances
+  int memory = 0;  // M: min(MAX_EVENTS, E), the slots of the event memory
+};
+event_mgr_sizes event_mgr_size(ust_block* em);
+// "\n\n\n\nError:  <type> block -<name>- is not supported in this platform.\n\n\n\n",
+// exit 2, unless the application is for ZEPH.
+void event_platform_check(const char* type, const ust_block* b);
+
+// Forget the run-wide flags and counters (a fresh run).
+void reset_event_mgr_state();
+void reset_event_consumer_state();
+
 extern int xcp_event_count;

@@ -1,1 +1,60 @@
 /* What the generated code of this family uses from the runtime. */
+#ifndef RT_DIAGNOSTICS_H
+#define RT_DIAGNOSTICS_H
+
+/* The event manager: one slot of the event memory. */
+struct EventMgrStatus {
+  VLBOOLEAN active, pending, mil, logged;
+};
+struct EventMgr {
+  int inputNum; /* 1-based number of the stored event; 0: the slot is free */
+  int numEvents;
+  struct EventMgrStatus status;
+  int ActiveTime, PrevActiveTime;
+  struct time_event rTime, lTime;
+};
+/* The inputs and settings of one event. */
+struct EventMgrrpt {
+  int *pend_, *group_, *trst_, *erst_;
+  VLBOOLEAN *in_, *prot_, *emiss_, *derate_, *over_;
+};
+struct EventrptStat {
+  VLBOOLEAN temp_, latchtemp_, overtemp_, replaced_;
+};
+struct Eventrst_ack {
+  VLBOOLEAN Rst, Rst_all, Rst_pend, Clear, LogFlt;
+};
+struct EM_DM_rst {
+  VLBOOLEAN DM_3, DM_11;
+};
+extern VLBOOLEAN _SYS_INFO_EE_BUSY;
+extern VLBOOLEAN GlobalSerialEEEnable;
+
+/* The warning lamp's flash sequence. */
+struct MilSupport {
+  VLBOOLEAN Flashing;
+  int Value;
+};
+
+/* The event managers as the XCP service tables describe them. */
+typedef struct {
+  int index;
+  int bytes;
+  uint8 *pData;
+  uint8 *pEventData;
+  uint8 *pEventRepeat;
+  int *pStateCount;
+  int MaxEvents;
+  int HasRealTimeInfo;
+  float *DerateHours;
+  int *EMTime;
+} XCP_EventMan_info_St;
+int GetEventMangerData(void *info, int request);
+typedef struct {
+  int ReadLevel, WriteLevel;
+  XCP_EventMan_info_St *info;
+  int (*GetData)(void *info, int request);
+  INTEGER *Clear, *ClearNum;
+} XCP_EventMan_St;
+
+#endif
