@@ -10,6 +10,7 @@
 #include "core/reader.h"
 #include "serial/modbus.h"
 #include "service/eth_ports_standin.h"
+#include "service/event_rows_standin.h"
 
 int quick_serv_flag = 0;
 int quick_conf_flag = 0;
@@ -93,6 +94,7 @@ void write_egd_totals() {
 
 void blk_serv(int) {
   for_each_block_of_type(block_tree, "SECURE", gen_secure, nullptr);
+  standin_event_stat_walk();
   f_serv.print("   restore(ps);\n");
   f_serv.print("}\n \n");
   gen_modbus_setup(block_tree);
@@ -102,6 +104,7 @@ void blk_serv(int) {
   f_init.print("   num_qel_files = %d;\n", num_qel_files);
   f_init.print("} /* close init_blks routine */ \n \n");
   f_rtx.print("   }\n");
+  standin_event_mgr_service_rows();
 }
 
 void init_service() {}

@@ -14,6 +14,7 @@
 #include "core/glue.h"
 #include "core/platform.h"
 #include "diagnostics/diagnostics.h"
+#include "blocks/table_blocks_fixture.h"
 #include "e2e.h"
 #include "gen_fixture.h"
 
@@ -33,20 +34,7 @@ inline std::string event_mgr(const std::string& name, int n, values v = {}) {
 }
 
 // The console text and exit code of f, without the run's closing lines.
-struct outcome {
-  int code = -1;
-  std::string out;
-};
-template <typename F>
-outcome run(F f) {
-  testing::internal::CaptureStdout();
-  outcome o;
-  o.code = gen_fixture::exit_code_of(f);
-  o.out = testing::internal::GetCapturedStdout();
-  size_t end = o.out.find("\n\n\nERROR:  Coder Error Exit Number");
-  if (end != std::string::npos) o.out.erase(end);
-  return o;
-}
+using tbt::run;
 
 // A generator run on a ZEPH application unless told otherwise, with the
 // event pieces of the driver open.
