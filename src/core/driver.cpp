@@ -30,6 +30,7 @@
 #include "core/templates.h"
 #include "core/userblock.h"
 #include "core/util.h"
+#include "can/j1939_dm_standin.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/diagnostics.h"
 #include "platform/platform.h"
@@ -316,6 +317,7 @@ void reset_run() {
   reset_latch1_task_count();
   reset_modbus_state();
   reset_event_mgr_state(), reset_event_consumer_state();
+  reset_j1939_dm_standin();
   for (int& w : rg_stack_words) w = 0;
 }
 

@@ -39,6 +39,30 @@ event_mgr_sizes event_mgr_size(ust_block* em);
 // exit 2, unless the application is for ZEPH.
 void event_platform_check(const char* type, const ust_block* b);
 
+// The J1939 diagnostic messages (j1939_dm.cpp, j1939_dm_lists.cpp). The DM
+// pre-pass of one network's DM_MANGR, given the network's transmit and
+// receive slot counters.
+void setup_dm_messages(ust_block* mgr, int* tx, int* rx);
+// The event records the manager's messages cover: its event manager's memory size.
+int dm_event_count(ust_block* mgr);
+// The network dispatcher's entry for DM_MANGR and the DM types built here;
+// false for any other type.
+bool dm_block_codegen(const std::string& type, ust_block* b);
+void gen_dm_mangr(ust_block* b);
+void gen_dm1_msg(ust_block* b);
+void gen_dm2_msg(ust_block* b);
+void gen_dm3_msg(ust_block* b);
+void gen_dm5_msg(ust_block* b);
+void gen_dm6_msg(ust_block* b);
+void gen_dm11_msg(ust_block* b);
+void gen_dm12_msg(ust_block* b);
+void gen_dm19_msg(ust_block* b);
+void gen_dm23_msg(ust_block* b);
+void gen_dm27_msg(ust_block* b);
+void gen_dm28_msg(ust_block* b);
+void gen_dm29_msg(ust_block* b);
+void gen_dm32_msg(ust_block* b);
+
 // Forget the run-wide flags and counters (a fresh run).
 void reset_event_mgr_state();
 void reset_event_consumer_state();

@@ -83,10 +83,12 @@ class app {
 
   // Compiles everything written, the event pieces inside functions (after
   // the declarations they use).
-  std::string compile_check() {
-    return g.compile_check(raw("tmp_hdr.h") + "void test_ee(void) {\n int TempCnt;\n" + raw("f_UpdateEventEE") + "}\n" +
+  std::string compile_check(const std::string& extra_decls = "") {
+    return g.compile_check(extra_decls + raw("tmp_hdr.h") + "void test_ee(void) {\n int TempCnt;\n" + raw("f_UpdateEventEE") + "}\n" +
                            "void test_ee_init(void) {\n int ti1;\n" + raw("f_Coder_New_App_ee_init") + "}\n");
   }
+
+  std::string file_path(const std::string& name) { return (dir_.path() / name).string(); }
 
   // Builds a C program from text in the working folder with the stand-in
   // runtime and runs it; returns its output.

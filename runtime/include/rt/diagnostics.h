@@ -11,7 +11,7 @@ struct EventMgr {
   int numEvents;
   struct EventMgrStatus status;
   int ActiveTime, PrevActiveTime;
-  struct time_event rTime, lTime;
+  int rTime, lTime; /* seconds */
 };
 /* The inputs and settings of one event. */
 struct EventMgrrpt {
@@ -56,5 +56,35 @@ typedef struct {
   int (*GetData)(void *info, int request);
   INTEGER *Clear, *ClearNum;
 } XCP_EventMan_St;
+
+/* The J1939 diagnostic messages. */
+typedef int int32;
+struct OBDLampStatus {
+  unsigned MilLampStatus : 4, RedLampStatus : 4, AmberLampStatus : 4, ProtectLampStatus : 4;
+  unsigned MilLampControl : 4, RedLampControl : 4, AmberLampControl : 4, ProtectLampControl : 4;
+};
+struct J1939DmStatus {
+  VLBOOLEAN DM3Received, DM3Inhibit, DM11Received, DM11Inhibit, DM25Reset, DM7_30Reset;
+};
+struct J1939DmMgr {
+  struct EventMgr *pEventMgrRam;
+  int *pEventMgrID;  /* per event FMI x 2^24 + SPN */
+  int *pEventMgrID_; /* per event its fault ID */
+  int EventMgrRamSize;
+  struct EventMgrrpt *pEventRpt;
+  struct EventrptStat *pEventInStat;
+  union {
+    uint32 DmMgrLampStsBytes;
+    struct OBDLampStatus DmMgrLampStsBits;
+  } J1939DmLampSts;
+  uint16 J1939DmLampBytes; /* low byte lamp status, high byte lamp flash */
+  struct J1939DmStatus DMStatus;
+};
+#define J1939_ADDR_GLOBAL 255
+enum { MSG_RESPONSE_ACK_NONE, MSG_RESPONSE_ACK_BUSY, MSG_RESPONSE_ACK_POSITIVE, MSG_RESPONSE_ACK_NEGATIVE };
+#ifndef RT_CAN_H /* the CAN runtime defines them once it is there */
+enum { PGN_ACK_NON, PGN_ACK_POSITIVE, PGN_ACK_NEGATIVE, PGN_ACK_CANNOT_RESPOND };
+#endif
+int J1939TxPgnNow(int port, uint32 pgn);
 
 #endif

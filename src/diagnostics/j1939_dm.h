@@ -1,0 +1,67 @@
+// What the J1939 diagnostic-message generators share: the lookup of a DM
+// block's manager, network and event manager, and the frame of its task
+// code and request handler.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/model.h"
+#include "core/outfile.h"
+
+// A DM block with everything it reports on.
+struct dm_context {
+  ust_block* block = nullptr;
+  ust_block* mgr = nullptr;  // the port's DM_MANGR
+  ust_block* net = nullptr;  // the J1939_NTW that names the manager
+  ust_block* em = nullptr;   // the manager's EVENT_MGR
+  char port = 'A';
+  int tx = 0;     // transmit slot
+  int rx = 0;     // receive slot
+  int image = 0;  // the network's J1939 image index
+  const char* d() const { return block->cname.c_str(); }
+  const char* m() const { return mgr->cname.c_str(); }
+};
+
+// Linked, an output or internal record (never a constant), or the constant
+// TRUE in any letter case.
+bool dm_enabled(const ust_fld& f);
+// The value text of a field.
+const char* dm_text(ust_block* b, const char* field);
+// The J1939_NTW whose DM_MANGR names mgr; ends the run when there is none.
+ust_block* dm_network_of(ust_block* mgr);
+// Steps 1 to 5 of the lookup; false when a constant switches the block off
+// (nothing may be written for it then). Ends the run on the errors.
+bool dm_lookup(ust_block* d, dm_context& c);
+// As dm_lookup, without the enable checks and the platform check.
+void dm_find(ust_block* d, dm_context& c);
+// The enable condition of the block's task code.
+std::string dm_enable_condition(const dm_context& c);
+// " J1939%cPgnTxTable[%d]" of the block's transmit slot, without the blank.
+std::string dm_tx_row(const dm_context& c);
+// The four-branch frame of the task code: the enable condition, the
+// event-memory size test (when ram_test), the block's own ENABLE test with
+// the enabled body, and what each else branch writes (inner, middle, outer).
+struct dm_task_frame {
+  const char* label;  // "DM2"
+  bool ram_test = true;
+  const char* inner_else = "else";
+  const char* outer_else = "else";
+  std::function<void(out_file&)> body, off_inner, off_middle, off_outer;
+};
+void dm_write_task(const dm_context& c, const dm_task_frame& frame);
+// The handler's head up to the buffer choice: its prototype, the locals
+// given and the DataLength reset; buffer names the local that points at the
+// transport buffer.
+void dm_handler_head(const dm_context& c, const char* type_no, const std::string& buffer,
+                     const std::vector<std::string>& locals, const char* prototype_end = "");
+// The DTC of event-memory record i in buffer at j (j advanced), with the
+// occurrence count capped at 126 or fixed at 127.
+void dm_write_dtc(const dm_context& c, const std::string& buffer, bool fixed_count, const char* indent);
+// Pads a list of fewer than two DTCs to 8 bytes; also, when given, is one
+// more line of both padding branches.
+void dm_pad_list(const dm_context& c, const std::string& buffer, const char* indent, const char* also = nullptr);
+// The memory-record expression "J1939DmMgr<m>.pEventMgrRam[i]".
+std::string dm_ram(const dm_context& c);
+// An event flag of record i through the manager's Eventrpt pointer.
+std::string dm_rpt(const dm_context& c, const char* member);
