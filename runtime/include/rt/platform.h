@@ -26,7 +26,9 @@ int GetLoadPercentageForRG(int rg);
 void _Slip_Error(int code);
 void _VL_INITIALIZE(void);
 
-/* Start-up. */
+/* Start-up. The run-once flags are defined by the code of the slowest
+   group; an application without timed blocks still sets them. */
+extern VLBOOLEAN AllRgExecuted, AllRgExecutedwMMM;
 void init_devs(void);
 void init_service(int restart);
 void InitEthPorts(void);
