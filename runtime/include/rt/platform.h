@@ -34,9 +34,6 @@ void init_service(int restart);
 void InitEthPorts(void);
 void Ethernet5553Init(void);
 void InitStack(void);
-struct devsw {
-  int kind;
-};
 
 /* Console and keys of the generic target. */
 #define CONSOLE 0
