@@ -93,7 +93,7 @@ class gen_fixture {
       c += std::string("#include \"") + h + "\"\n";
     c += "#include <math.h>\n";
     for (const auto& n : rc_table()) c += "#define " + n.name + " " + rc_fixed_text(n.value) + "\n";
-    c += "REAL mr_r[1000]; INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000]; VLTIMER mr_t[1000]; STRNG mr_c[1000];\n";
+    c += "REAL mr_r[1000]; INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000]; struct time_event mr_t[1000]; STRNG mr_c[1000];\n";
     c += extra_decls + "\n";
     c += file("tmp_hdr.h") + "\n" + file("tmp_ram.c") + "\n" + file("tmp_rt_v.c") + "\n" + file("tmp_ee.c") + "\n" +
          file("tmp_vlsp.c") + "\n";

@@ -13,7 +13,9 @@ struct time_event {
   long sec;
   long Usec;
 };
-typedef struct time_event VLTIMER;
+/* A time value of the EE and tunable tables: four bytes. Block storage
+   keeps time values as struct time_event. */
+typedef int VLTIMER;
 
 #ifndef TRUE
 #define TRUE 1

@@ -6,7 +6,9 @@
 #include "core/model.h"
 
 void establish_ioaddressing();
-void walk_platform_blocks();
+// Visits the top-level blocks of the tree (not their children) for the
+// platform block.
+void walk_platform_blocks(ust_block* root);
 bool platform_block_codegen(const std::string& type, ust_block* b);
 void init_application_system(int ft);
 // Compiles, links and packages the generated files; 0, 1 or 2.

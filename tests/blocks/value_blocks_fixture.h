@@ -74,7 +74,7 @@ void with_stdin(const std::string& text, F f) {
 inline std::string run_generated(gen_fixture& g, const std::string& main_body) {
   std::string c = "#include \"vlos.h\"\n#include <stdio.h>\n#include <stdarg.h>\n";
   for (const auto& n : rc_table()) c += "#define " + n.name + " " + rc_fixed_text(n.value) + "\n";
-  c += "REAL mr_r[1000]; INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000]; VLTIMER mr_t[1000]; STRNG mr_c[1000];\n";
+  c += "REAL mr_r[1000]; INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000]; struct time_event mr_t[1000]; STRNG mr_c[1000];\n";
   c += g.file("tmp_hdr.h") + "\n" + g.file("tmp_ram.c") + "\n" + g.file("tmp_rt_v.c") + "\n";
   c += "int VURE_sprintf(char* buf, const char* format, ...) {\n"
        " va_list a; int n; va_start(a, format); n = vsprintf(buf, format, a); va_end(a); return n;\n}\n"

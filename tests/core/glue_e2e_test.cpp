@@ -64,6 +64,19 @@ const char* const kStep28InitTail =
     "const int adds[] = {\n         -1};\n"
     "VLBOOLEAN * const blk_bools[] = {\n         (VLBOOLEAN * const)NULL};\n";
 
+// init_io, merged with the I/O start-up piece; the generic target's
+// console lines, and reset_sio4c outside simulation.
+std::string init_io(bool zeph, bool sim) {
+  std::string t = "void init_io(void)\n   {\n   int i;\n";
+  if (!zeph)
+    t += "   VURE_devPutc(CONSOLE,0xb); /* clr line 0 */\n"
+         "   VURE_devPuts(CONSOLE,\"Initializing IO Modules \");\n"
+         "   VURE_devPutc(CONSOLE,0xc); /* clr line 1 */\n";
+  t += "   reset_io_modules();\n   }\n";
+  if (!sim) t += "\n/*      ****reset_sio4c routine****       */\nvoid reset_sio4c(void)\n   {\n   }\n\n";
+  return t;
+}
+
 }  // namespace
 
 TEST(Glue, PlainControl) {
@@ -111,7 +124,7 @@ TEST(Glue, PlainControl) {
        std::string(kStep28Init) +
            "   {(VLBOOLEAN*)-1,(char*)-1,(int*)-1,(int*)-1,(int*)-1,(int*)-1,(REAL*)-1,(REAL*)-1,(REAL*)-1,"
            "(REAL*)-1,(char*)-1,(char *)-1,(struct act_corr*)-1,-1,(struct act_corr*)-1,}\n   };\n\n" +
-           kStep28InitRest + "void sio_control(int port)\n   {\n   VLOS_SleepMillisec(100);\n   }\n" +
+           init_io(false, false) + kStep28InitRest + "void sio_control(int port)\n   {\n   VLOS_SleepMillisec(100);\n   }\n" +
            kStep28InitTail});
   EXPECT_FALSE(contains(f.init, "init_calCurves"));
 
@@ -132,7 +145,7 @@ TEST(Glue, OnZeph) {
   EXPECT_TRUE(contains(f.hdr, "extern int rmt_head[];\n"));
   EXPECT_FALSE(contains(f.init, "init_mods"));
   EXPECT_TRUE(contains(f.init, std::string(kStep28Init) + "   {(struct act_corr *)NULL, (INTEGER *)NULL}\n   };\n\n" +
-                                   kStep28InitRest + "void sio_control(int port)\n   {\n   }\n" + kStep28InitTail))
+                                   init_io(true, false) + kStep28InitRest + "void sio_control(int port)\n   {\n   }\n" + kStep28InitTail))
       << f.init;
   EXPECT_TRUE(contains(f.vlsp,
                        "void UpdateEventEE()\n   {\n      int TempCnt;\n      DisableUpdateChecksum = TRUE;\n"
@@ -152,7 +165,7 @@ TEST(Glue, InSimulation) {
     EXPECT_TRUE(contains(f.hdr, "extern int StartActCorrectionBlock(int CorrNum, int Resync);\n"));
     EXPECT_TRUE(contains(
         f.init, std::string(kStep28Init) + "   {(struct act_corr *)NULL, (INTEGER *)NULL}\n   };\n\n" +
-                    "int StartActCorrectionBlock(int CorrNum, int Resync)\n   {\n   int ti1, ti2;\n"
+                    init_io(zeph, true) + "int StartActCorrectionBlock(int CorrNum, int Resync)\n   {\n   int ti1, ti2;\n"
                     "   return(-1);\n   };\n\nvoid ActCorrReloadResync(void)\n"
                     "   {  //called when the Backup CPU is re-synced to the main CPU\n   int ti1;\n\n   }\n"
                     "void init_calCurves()\n   {\n   }\n"))

@@ -13,6 +13,6 @@ struct latchAE {
   const char *description;
 };
 
-void zero_mem(char *p, unsigned long n);
+void zero_mem(char *strt, int size);
 
 #endif

@@ -10,9 +10,8 @@ typedef unsigned short uint16;
 typedef unsigned short Uint16;
 typedef unsigned int uint32;
 typedef int PROCESS;
-typedef int VLOS_PROCESS;
+typedef void* VLOS_PROCESS;
 typedef int VLOS_PROCESSID;
-typedef VLOS_PROCESS (*VLOS_PROCESS_FN)(void*);
 
 #define OK 0
 #define STATUS_OK 0
@@ -27,10 +26,10 @@ enum { _prio_RNone, _prio_RVLSPL, _prio_RLL, _prio_R160, _prio_R80, _prio_R40, _
        _prio_R1 };
 
 struct _meminititem {
-  int type;
-  char* uv;
-  char* ee;
-  char* ram;
+  int itemtype;
+  char* uvinitaddr;
+  char* initaddr;
+  char* ramaddr;
 };
 /* One row of the TCP port map: the storage class of the port number (1 mr_i,
    2 dn_i, 3 up_i, 4 mw_i), its index and the index of the unit address. */
@@ -91,12 +90,12 @@ int InitTaskTimes(int n, int* affinity);
 extern int _CPUAffinity[];
 void VLOS_SuspendProcess(VLOS_PROCESSID pid);
 VLOS_PROCESSID VLOS_GetCurrentProcessid(void);
-VLOS_PROCESSID VLOS_CreateProcess(VLOS_PROCESS_FN fn, int stack, int prio, const char* name, int arg);
-void VLOS_ResumeProcess(VLOS_PROCESSID pid);
+VLOS_PROCESSID VLOS_CreateProcess(VLOS_PROCESS fn, int stack, int prio, const char* name, int arg);
+int VLOS_ResumeProcess(VLOS_PROCESSID pid);
 void VLOS_KillProcess(VLOS_PROCESSID pid);
 void VLOS_SleepMillisec(int ms);
 void _RGStartsFreerunThread(void);
-void zero_mem(char* p, unsigned long n);
+void zero_mem(char* strt, int size);
 void init_REAL_mem(REAL* p, int n, REAL v);
 void ReadEEProm(char* dst, uint32 addr, int n, int which);
 void WriteEEProm(char* src, uint32 addr, int n, int which);

@@ -1,0 +1,67 @@
+#include "platform/io_addressing.h"
+
+#include "core/coder.h"
+#include "core/files.h"
+#include "core/glue.h"
+#include "core/platform.h"
+#include "platform/cards.h"
+#include "platform/platform.h"
+
+int sio_board_count = 0, eth_board_count = 0, board_count = 0;
+std::array<unsigned char, 16> board_slot_map;
+
+void walk_platform_blocks(ust_block* root) {
+  if (!root) return;
+  walk_platform_blocks(root->left);
+  if (root->type() == "ZEPH") {
+    pf_zeph = 1;
+    pf_eval5553_class = 1;
+    note_optional_platform_blocks();
+    configure_platform_cards(root);
+  }
+  walk_platform_blocks(root->right);
+}
+
+void establish_ioaddressing() {
+  const bool zeph = pf_zeph != 0;
+  out_file& io = f_io_startup;
+  sio_board_count = eth_board_count = board_count = 0;
+  board_slot_map.fill(255);
+
+  f_hdr.print("extern void init_io(void);\n");
+  io.print("void init_io(void)\n");
+  io.print("   {\n");
+  io.print("   int i;\n");
+  if (!zeph) {
+    io.print("   VURE_devPutc(CONSOLE,0xb); /* clr line 0 */\n");
+    io.print("   VURE_devPuts(CONSOLE,\"Initializing IO Modules \");\n");
+    io.print("   VURE_devPutc(CONSOLE,0xc); /* clr line 1 */\n");
+  }
+  io.print("   reset_io_modules();\n");
+  walk_platform_blocks(block_tree);
+  io.print("   }\n");
+  if (simulate_mode) return;
+
+  // The board tables, all empty.
+  f_hdr.print("extern const int ETHBoards;\n");
+  if (!zeph) {
+    f_ram.print("const int ETHBoards = 0;\n");
+    f_ram.print("const struct enpbrd enpbrdtab[1];\n");
+    f_hdr.print("extern const struct enpbrd enpbrdtab[1];\n");
+  }
+  f_hdr.print("extern const int board_to_slot[];\n");
+  f_ram.print("const int board_to_slot[] = {0};\n");
+  f_hdr.print("extern void reset_sio4c(void);\n");
+  io.print("\n/*      ****reset_sio4c routine****       */\n");
+  io.print("void reset_sio4c(void)\n");
+  io.print("   {\n");
+  if (!zeph) {
+    f_hdr.print("extern const int SIOBoards;\n");
+    f_hdr.print("extern const int SIOAddress[];\n\n");
+    f_ram.print("const int SIOBoards = 0;\n");
+    f_ram.print("const int SIOAddress[1] = {0};\n");
+    f_hdr.print("extern struct sio_brd SIODevice[1];\n\n");
+    f_ram.print("struct sio_brd SIODevice[1];\n");
+  }
+  io.print("   }\n\n");
+}
