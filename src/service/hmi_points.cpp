@@ -21,14 +21,14 @@ constexpr int second_sequence = 100000;
 
 // The source reference of an HMI block's VAR input and the source field.
 ust_fld* var_source(ust_block* b, std::string* item) {
-  ust_fld* var = find_block_field(b, "VAR");
+  ust_fld* var = own_field(b, "VAR");
   ust_fld* src = described_source(var);
   if (item) *item = src ? field_reference(src) : var ? var->value : std::string();
   return src;
 }
 
 int order_setting(ust_block* b) {
-  ust_fld* f = find_block_field(b, "ORDER");
+  ust_fld* f = own_field(b, "ORDER");
   return f && !f->value.empty() ? saturated_int(rc_value(f->value)) : 0;
 }
 
@@ -72,6 +72,13 @@ int alias_read_level(ust_block* b) {
 
 }  // namespace
 
+ust_fld* own_field(ust_block* b, std::string_view name) {
+  if (!b) return nullptr;
+  for (ust_fld& f : b->flds)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
 std::vector<ust_fld>* repeat_records(ust_block* b) {
   for (ust_fld& f : b->flds)
     if (f.tpl && f.tpl->kind == 1) return &f.sub;
@@ -79,13 +86,15 @@ std::vector<ust_fld>* repeat_records(ust_block* b) {
 }
 
 int level_setting(ust_block* b, const char* name) {
-  ust_fld* f = find_block_field(b, name);
+  ust_fld* f = own_field(b, name);
   return f && !f->value.empty() ? saturated_int(rc_value(f->value)) : -1;
 }
 
 void add_hmi_val_point(const std::string&, ust_block* b, void*) {
   hmi_point p;
   ust_fld* src = var_source(b, &p.item);
+  p.field = src;
+  p.block = b;
   p.hmi_block = b->name;
   const int order = order_setting(b);
   p.order = order;
@@ -98,7 +107,8 @@ void add_hmi_val_point(const std::string&, ust_block* b, void*) {
 
 void add_hmi_point(const std::string&, ust_block* b, void*) {
   hmi_point p;
-  var_source(b, &p.item);
+  p.field = var_source(b, &p.item);
+  p.block = b;
   p.hmi_block = b->name;
   p.order = order_setting(b);
   append_point(std::move(p));
@@ -115,6 +125,8 @@ void sort_hmi_points_by_name(int start) {
     hmi_point& p = hmi_point_list[static_cast<size_t>(start) + i];
     p.item = std::move(tail[i].item);
     p.hmi_block = std::move(tail[i].hmi_block);
+    p.field = tail[i].field;
+    p.block = tail[i].block;
   }
 }
 
@@ -179,8 +191,8 @@ void note_hmi_alias(ust_fld* f, ust_block* b) {
 }
 
 void gen_password_row(const std::string&, ust_block* b, void*) {
-  ust_fld* lvl = find_block_field(b, "PWD_LEVEL");
-  ust_fld* val = find_block_field(b, "PWD_VAL");
+  ust_fld* lvl = own_field(b, "PWD_LEVEL");
+  ust_fld* val = own_field(b, "PWD_VAL");
   const int level = lvl && !lvl->value.empty() ? saturated_int(rc_value(lvl->value)) : 0;
   if (!password_levels.insert(level).second) {
     con("ERROR:  Duplicate Security Passwords have been detected.\n");

@@ -41,19 +41,19 @@ struct point_ctx {
 
 // A setting's value cut toward zero; false when its text is empty.
 bool int_setting(ust_block* b, const char* name, int* out) {
-  ust_fld* f = find_block_field(b, name);
+  ust_fld* f = own_field(b, name);
   if (!f || f->value.empty()) return false;
   *out = saturated_int(rc_value(f->value));
   return true;
 }
 
 double real_setting(ust_block* b, const char* name) {
-  ust_fld* f = b ? find_block_field(b, name) : nullptr;
+  ust_fld* f = b ? own_field(b, name) : nullptr;
   return f ? rc_value(f->value) : 0.0;
 }
 
 std::string text_setting(ust_block* b, const char* name) {
-  ust_fld* f = find_block_field(b, name);
+  ust_fld* f = own_field(b, name);
   return f ? strip_enclosing_quotes(f->value) : std::string();
 }
 
@@ -68,12 +68,13 @@ void write_column_names(bool first_section) {
 
 bool resolve_point(const hmi_point& p, point_ctx& c) {
   c.p = &p;
-  c.hmi = find_block(block_tree, p.hmi_block);
+  c.hmi = p.block ? p.block : find_block(block_tree, p.hmi_block);
   if (!c.hmi) return false;
-  c.item = find_field_ref(p.item, &c.source);
+  c.item = p.block ? p.field : find_field_ref(p.item, nullptr);
   if (!c.item) return false;
+  c.source = c.item->blk;
   split_block_path(c.hmi, c.category, c.group);
-  c.var = find_block_field(c.hmi, "VAR");
+  c.var = own_field(c.hmi, "VAR");
   ust_fld* feed = described_source(c.var);
   c.source_name = feed ? feed->name : std::string();
   if (!int_setting(c.hmi, "RD_SEC", &c.rd)) c.rd = debug_read_level(c.item);
@@ -286,7 +287,7 @@ void handle_point(const hmi_point& p) {
 }
 
 void add_system_handle(ust_block* sys, const char* name, uint32_t* store) {
-  ust_fld* f = find_block_field(sys, name);
+  ust_fld* f = own_field(sys, name);
   if (!f) return;
   int code = 0;
   *store = GetSymbolHandle(f, &code, 0, 2, 0, 0);
@@ -327,7 +328,7 @@ std::string with_field_name(const std::string& item, const std::string& name) {
 }  // namespace
 
 void note_qserv_aliases(const std::string&, ust_block* b, void*) {
-  ust_fld* enbl = find_block_field(b, "ENBL");
+  ust_fld* enbl = own_field(b, "ENBL");
   bool enabled = enbl && (enbl->src || iequals(enbl->value, "TRUE"));
   if (flash_opt == 1 || flash_opt == 3) enabled = false;
   if (!enabled && flash_opt != 4 && !simulate_mode) return;
@@ -339,15 +340,15 @@ void note_qserv_aliases(const std::string&, ust_block* b, void*) {
 
 void note_point_aliases() {
   for (const hmi_point& p : hmi_point_list) {
-    ust_block* hmi = find_block(block_tree, p.hmi_block);
-    if (hmi) note_hmi_alias(find_field_ref(p.item, nullptr), hmi);
+    ust_block* hmi = p.block ? p.block : find_block(block_tree, p.hmi_block);
+    if (hmi) note_hmi_alias(p.block ? p.field : find_field_ref(p.item, nullptr), hmi);
   }
   for_each_block_of_type(block_tree, "QSERV_HDR", note_qserv_aliases, nullptr);
 }
 
 void enum_value_range(ust_block* hmi, int code, int count, int* low, int* high) {
   if (code == 2) {
-    ust_fld* item = described_source(find_block_field(hmi, "VAR"));
+    ust_fld* item = described_source(own_field(hmi, "VAR"));
     ust_block* t = item && !item->refname.empty() ? find_block(block_tree, item->refname) : nullptr;
     if (!t) missing_tune_block(hmi->name, field_reference(item));
     *low = saturated_int(real_setting(t, "LO_LIM"));
