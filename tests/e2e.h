@@ -13,6 +13,18 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
+// A small service interface definition of the editor, written as
+// <basename>.qelsid beside every application file of a test.
+inline const char* const qelsid =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<ServiceInterfaceDefinition xmlns=\"urn:quillane:sid\" Identifier=\"app\" IdentifierAddress=\"0\" "
+    "Specification=\"editor\" ApplicationDescription=\"app\" IsMostSignificantByteFirst=\"true\">\n"
+    "  <System>\n"
+    "    <Value>@SystemOSVersion</Value>\n"
+    "  </System>\n"
+    "  <Quillane Handle=\"@HandleFor:SidIdentifier\"/>\n"
+    "</ServiceInterfaceDefinition>\n";
+
 inline std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
@@ -84,7 +96,17 @@ class workdir {
     for (const auto& e : fs::directory_iterator(fs::path(FIXTURE_DIR) / name))
       fs::copy_file(e.path(), dir_ / e.path().filename(), fs::copy_options::overwrite_existing);
   }
-  void write(const std::string& name, const std::string& text) const { write_file(dir_ / name, text); }
+  // An application file (".CDR") gets the editor's .qelsid beside it unless
+  // one is there already; a test of a missing one removes it.
+  void write(const std::string& name, const std::string& text) const {
+    write_file(dir_ / name, text);
+    const fs::path p = dir_ / name;
+    if (p.extension() == ".CDR") {
+      fs::path sid = p;
+      sid.replace_extension(".qelsid");
+      if (!fs::exists(sid)) write_file(sid, qelsid);
+    }
+  }
   std::string read(const std::string& name) const { return read_file(dir_ / name); }
   std::vector<std::string> lines(const std::string& name) const { return read_lines(dir_ / name); }
 

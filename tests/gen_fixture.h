@@ -34,6 +34,11 @@ class gen_fixture {
     load_template_table();
     autorun_mode = true;
     for (auto& [f, name] : handles()) f->open((dir_.path() / name).string(), "w+");
+    // The application is app in the fixture's folder, with the editor's
+    // service interface definition beside it.
+    app_basename = (dir_.path() / "app").string();
+    dir_.write("app.qelsid", e2e::qelsid);
+    sid_namespace_mode = 1;
     f_code = &code_;
     code_.open((dir_.path() / "code.c").string(), "w+");
   }
@@ -130,7 +135,7 @@ class gen_fixture {
   static std::vector<std::pair<out_file*, std::string>> handles() {
     return {{&f_hdr, "tmp_hdr.h"}, {&f_ram, "tmp_ram.c"},   {&f_rt_v, "tmp_rt_v.c"}, {&f_rtx, "tmp_rtx.c"},
             {&f_init, "tmp_init.c"}, {&f_serv, "tmp_serv.c"}, {&f_ee, "tmp_ee.c"},     {&f_vlsp, "tmp_vlsp.c"},
-            {&f_ram_tmp, "ram_tmp"}, {&f_rt, "tmp_rt.c"}};
+            {&f_ram_tmp, "ram_tmp"}, {&f_rt, "tmp_rt.c"},     {&f_hmi_pt, "HMI_PT.xls"}};
   }
   static std::string text_of(out_file& f) {
     std::fflush(f.fp());

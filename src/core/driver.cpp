@@ -318,6 +318,7 @@ void reset_run() {
   reset_modbus_state();
   reset_event_mgr_state(), reset_event_consumer_state();
   reset_j1939_dm_standin();
+  reset_service_state();
   for (int& w : rg_stack_words) w = 0;
 }
 

@@ -56,6 +56,8 @@ bool open_output_files() {
                         {&f_cf, "cf"},           {&f_ld, "ld"},           {&f_info, "info"}};
   for (const auto& e : rest)
     if (!open_one(*e.f, e.name)) return false;
+  // tmp_init.c carries the service passwords.
+  host::restrict_to_owner("tmp_init.c");
   if (!open_one(f_infoPP, "infoPP.txt")) return false;
   f_infoPP.print("   Config Address,      number of values,      size,       BlockName\n");
   if (!open_one(f_SidText, "SidText.txt")) return false;

@@ -136,6 +136,8 @@ std::string make_temp_file(const std::string& dir, const std::string& prefix) {
 
 bool remove_file(const std::string& path) { return ::remove(path.c_str()) == 0; }
 
+bool restrict_to_owner(const std::string& path) { return ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0; }
+
 bool file_exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;

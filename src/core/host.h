@@ -32,6 +32,8 @@ void delete_files(const std::string& folder, const std::string& pattern);
 // its path, or "" when none can be made.
 std::string make_temp_file(const std::string& dir, const std::string& prefix);
 bool remove_file(const std::string& path);
+// Leaves the file readable and writable by its owner only.
+bool restrict_to_owner(const std::string& path);
 bool file_exists(const std::string& path);
 bool is_directory(const std::string& path);
 bool make_directory(const std::string& path);

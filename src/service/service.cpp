@@ -9,19 +9,25 @@
 #include "core/platform.h"
 #include "core/reader.h"
 #include "serial/modbus.h"
+#include "service/curve_events_standin.h"
 #include "service/eth_ports_standin.h"
 #include "service/event_rows_standin.h"
+#include "service/handles.h"
+#include "service/hmi_points.h"
+#include "service/sid_hub.h"
 
 int quick_serv_flag = 0;
 int quick_conf_flag = 0;
+ust_block* quick_serv_block = nullptr;
+ust_block* quick_conf_block = nullptr;
 
 void note_quickserv(const std::string&, ust_block*, void*) { quick_serv_flag = 1; }
 void note_quickconf(const std::string&, ust_block*, void*) { quick_conf_flag = 1; }
 
-// The service export is not built yet. Until it is, the two routines that
-// bracket code generation only open and close the functions other families
-// write into (the tune function, init_blks, RTinit_blks), so that the
-// generated program stays whole.
+// The service tables are not built yet. Until they are, the routines that
+// bracket code generation open and close the functions other families write
+// into (the tune function, init_blks, RTinit_blks) and write the security
+// and HMI tables around the service interface hub.
 void gen_service_port_support(ust_block*) {}
 void check_service_ports(ust_block*) {}
 
@@ -104,8 +110,51 @@ void blk_serv(int) {
   f_init.print("   num_qel_files = %d;\n", num_qel_files);
   f_init.print("} /* close init_blks routine */ \n \n");
   f_rtx.print("   }\n");
+
+  f_init.print("struct SecurityInfo locSecurity[] = \n");
+  f_init.print("   {\n");
+  for_each_block_of_type(block_tree, "PASSWORD", gen_password_row, nullptr);
+  f_init.print("   {-1,-1},\n");
+  f_init.print("   };\n");
+  f_ram.print("const struct ArrayHMI ArrayValuesHMI%d[] =\n", 0);
+  f_ram.print("   {\n");
+  if (simulate_mode) {
+    if (!open_tmpfile(f_hmi_data_vals_rg)) {
+      con("Out of files in blk_serv\n");
+      coder_exit(2);
+    }
+    f_hmi_data_vals_rg.print("\nconst int HmiDataValsRG[] = \n");
+    f_hmi_data_vals_rg.print("   {\n");
+  }
+  f_init.print("const struct HmiData HmiDataVals[] = \n");
+  f_init.print("   {\n");
+  f_init.print("   //RdSec, WrSec, mr_x[]\n");
+  for_each_block_of_type(block_tree, "HMI_PT", add_hmi_val_point, nullptr);
+  for_each_block_of_type(block_tree, "HMI_ENUM", add_hmi_point, nullptr);
+  build_sid();
+  f_ram.print("   {-1,-1,(REAL *)NULL, 0},\n");
+  f_ram.print("   };\n");
+  f_hdr.print("extern const int numHMIblocks;\n");
+  f_ram.print("const int numHMIblocks = %d;\n", num_hmi_blocks);
   standin_event_mgr_service_rows();
 }
 
-void init_service() {}
+void init_service() {
+  write_momentary_hmi_rows();
+  f_init.print("   {-1,   -1,   (void *)-1}\n");
+  f_init.print("   };\n");
+  if (simulate_mode && f_hmi_data_vals_rg.is_open()) {
+    f_hmi_data_vals_rg.print("   };//End of HmiDataValsRG\n");
+    append_file(f_init, f_hmi_data_vals_rg);
+    close_tmpfile(f_hmi_data_vals_rg);
+  }
+}
+
+void reset_service_state() {
+  quick_serv_flag = quick_conf_flag = 0;
+  quick_serv_block = quick_conf_block = nullptr;
+  reset_service_handles();
+  reset_hmi_points();
+  reset_sid_hub();
+}
 void write_service_tables() { close_init_eth_ports_standin(); }

@@ -7,6 +7,9 @@
 
 extern int quick_serv_flag;
 extern int quick_conf_flag;
+// The QUICKSERV and QUICKCONF blocks whose headers the quick tables list.
+extern ust_block* quick_serv_block;
+extern ust_block* quick_conf_block;
 void note_quickserv(const std::string& type, ust_block* b, void* arg);
 void note_quickconf(const std::string& type, ust_block* b, void* arg);
 void gen_service_port_support(ust_block* interface_block);
@@ -16,3 +19,5 @@ bool collect_service_block(const std::string& type, ust_block* b);
 void blk_serv(int ft);
 void init_service();
 void write_service_tables();
+// Forgets the service export's state of a previous run (tests).
+void reset_service_state();

@@ -19,6 +19,9 @@ inline const char* const header =
     "SID File = From QEL, same namespace\n"
     "END_HDR_INFO\n";
 
+// Every application file a test writes through e2e::workdir gets the
+// editor's small service interface definition (e2e::qelsid) beside it.
+
 // The system-information block with the given RAM_OPT text.
 inline std::string sys_info(const std::string& ram_opt = "0") {
   return "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"

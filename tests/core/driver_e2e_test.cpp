@@ -95,9 +95,9 @@ TEST(Reader, HeaderVersionAndTemplateDate) {
       {"%% QEL 3.10%% 09/22/16 17:01:18\nEND_HDR_INFO\n", 2,
        "Error:  This version of the QEL Coder only supports applications created by QEL 3.11 or higher revisions\n"},
       {"QEL 3.11 09/22/16 17:01:18\nEND_HDR_INFO\n", 2, "or higher revisions\n"},
-      {"%% QEL 4.00%% 09/22/16 17:01:18\nEND_HDR_INFO\n", 0, "Coder Completed."},
-      {"  \n\n12 %% QEL 3.11%% 09/22/16 17:01:18\nEND_HDR_INFO\n", 0, "Coder Completed."},
-      {"%% QEL 3.11%% 1/1\nEND_HDR_INFO\n", 0, "Coder Completed."},
+      {"%% QEL 4.00%% 09/22/16 17:01:18\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", 0, "Coder Completed."},
+      {"  \n\n12 %% QEL 3.11%% 09/22/16 17:01:18\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", 0, "Coder Completed."},
+      {"%% QEL 3.11%% 1/1\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", 0, "Coder Completed."},
       {"%% QEL 3.11%% 01/01/20 10:00:00\nEND_HDR_INFO\n", 4,
        "WARNING:  The template date used to make this file is \"01/01/20 10:00:00\"\n"
        "          The expected source template date string is \"09/22/16 17:01:18\"\n\n"
@@ -114,7 +114,7 @@ TEST(Reader, HeaderVersionAndTemplateDate) {
 
 TEST(Reader, TemplateDateWarningWaitsForAKeyWithoutAutorun) {
   workdir w;
-  w.write("app.CDR", app_text(app::add_1, "%% QEL 3.11%% 01/01/20 10:00:00\nEND_HDR_INFO\n"));
+  w.write("app.CDR", app_text(app::add_1, "%% QEL 3.11%% 01/01/20 10:00:00\nSID File = From QEL, same namespace\nEND_HDR_INFO\n"));
   auto r = w.run({"app"}, "\n\n");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "Press any key to continue...\n"));

@@ -1,0 +1,21 @@
+// The curve and event-status items of the HMI points, the event shelves and
+// the latched-alarm access routines. Until they are built these entries
+// record nothing and write nothing.
+#pragma once
+#include <string>
+
+#include "core/model.h"
+
+// Rows of the HMI array table ArrayValuesHMI0.
+extern int num_hmi_blocks;
+
+// A point shown through the HMI_VAL output of a curve block.
+void add_curve_point_items(ust_block* curve, ust_block* hmi, int order, const std::string& item, int read_level,
+                           int write_level);
+void add_event_mgr_items(ust_block* mgr, const std::string& group, int read_level, int write_level,
+                         const std::string& category);
+void add_dm25_items(ust_block* mgr, const std::string& group, int read_level, int write_level,
+                    const std::string& category);
+void gen_event_shelf_access();
+void gen_latch_ae_access();
+void write_latch_ae_sid_events(ust_block* b);
