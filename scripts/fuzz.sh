@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the readers (application file and curve
+# data tables) with clang under AddressSanitizer and UBSan, and runs it for a
+# number of executions, seeded with the test fixtures and the examples:
+#   bash scripts/fuzz.sh [executions]        (default 200000)
+# A longer campaign: bash scripts/fuzz.sh 5000000
+# Findings (crash-*, leak-*, timeout-* inputs) are kept in build-fuzz/findings.
+# Without clang and libFuzzer (a machine not set up by scripts/setup.sh) it
+# says so and does nothing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-200000}
+probe='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }'
+if ! command -v clang++ >/dev/null ||
+   ! echo "$probe" | clang++ -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1; then
+  echo "fuzz: clang++ with libFuzzer not found; skipped (scripts/setup.sh installs it)"
+  exit 0
+fi
+build=$root/build-fuzz
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODER_FUZZ=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target coder_fuzz_readers
+mkdir -p "$build/findings"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/corpus"
+seeds=()
+for d in "$root"/tests/fixtures/* "$root"/examples/*; do [ -d "$d" ] && seeds+=("$d"); done
+echo "fuzz: $runs executions of the readers"
+if ! (cd "$work" && "$build/coder_fuzz_readers" -runs="$runs" -timeout=1 -max_len=8192 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$build/findings/" "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1); then
+  tail -n 60 "$work/log"
+  echo "fuzz: FAILED; the input is in $build/findings"
+  exit 1
+fi
+grep -E "^Done|stat::number_of_executed_units" "$work/log"
