@@ -26,7 +26,8 @@ mkdir "$work/corpus"
 seeds=()
 for d in "$root"/tests/fixtures/* "$root"/examples/*; do [ -d "$d" ] && seeds+=("$d"); done
 echo "fuzz: $runs executions of the readers"
-if ! (cd "$work" && "$build/coder_fuzz_readers" -runs="$runs" -timeout=1 -max_len=8192 -rss_limit_mb=2048 \
+# A small quarantine keeps AddressSanitizer's pauses far below the 1 s limit.
+if ! (cd "$work" && ASAN_OPTIONS=quarantine_size_mb=16 "$build/coder_fuzz_readers" -runs="$runs" -timeout=1 -max_len=8192 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/findings/" "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1); then
   tail -n 60 "$work/log"
   echo "fuzz: FAILED; the input is in $build/findings"

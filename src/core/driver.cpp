@@ -291,6 +291,7 @@ void run(const std::vector<std::string>& args) {
   f_working.print("\nCalled close_files()\n");
   close_files();
   remove_glue_pieces();
+  close_open_files();
 
   // 35-36.
   if (size_t dot = application_path.find('.'); dot != std::string::npos) application_path.resize(dot);

@@ -3,11 +3,23 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <set>
 
 #include "core/coder.h"
 
 namespace {
 bool reported = false;
+
+// Every file open now; never destroyed, so that files closing at the
+// program's end still find it.
+std::set<out_file*>& open_files() {
+  static auto* files = new std::set<out_file*>;
+  return *files;
+}
+}  // namespace
+
+void close_open_files() {
+  while (!open_files().empty()) (*open_files().begin())->close();
 }
 
 bool write_failure_reported() { return reported; }
@@ -26,6 +38,7 @@ bool out_file::open(const std::string& path, const char* mode) {
   failure_.clear();
   fp_ = std::fopen(path.c_str(), mode);
   if (!fp_) return false;
+  open_files().insert(this);
   path_ = path;
   return true;
 }
@@ -45,6 +58,7 @@ void out_file::finish(bool quiet) {
   if (!fp_) return;
   FILE* fp = fp_;
   fp_ = nullptr;
+  open_files().erase(this);
   // A stream already in error, or a last flush that fails, loses text.
   bool bad = std::ferror(fp) != 0;
   errno = 0;

@@ -59,3 +59,6 @@ void write_failed(const std::string& path, const std::string& reason);
 // reset_write_failures for the next run.
 bool write_failure_reported();
 void reset_write_failures();
+// Closes, checked, every file still open (the run's end: nothing it wrote
+// may be left unflushed).
+void close_open_files();

@@ -118,8 +118,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   work = buf.data();
   fs::create_directories(work / "tmp");
   setenv("TMP", (work / "tmp").c_str(), 1);
-  // Output files a reader names relative to the current folder land here.
-  fs::current_path(work);
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(work, ec);
+  });
   load_template_table();
   return 0;
 }
