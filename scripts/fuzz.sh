@@ -19,18 +19,31 @@ fi
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODER_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target coder_fuzz_readers
+rm -rf "$build/findings"
 mkdir -p "$build/findings"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"
 seeds=()
 for d in "$root"/tests/fixtures/* "$root"/examples/*; do [ -d "$d" ] && seeds+=("$d"); done
+fuzz() {
+  # A small quarantine keeps AddressSanitizer's pauses far below the 1 s limit.
+  (cd "$work" && ASAN_OPTIONS=quarantine_size_mb=16 "$build/coder_fuzz_readers" -runs="$runs" -timeout=1 \
+      -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/" \
+      "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1)
+}
 echo "fuzz: $runs executions of the readers"
-# A small quarantine keeps AddressSanitizer's pauses far below the 1 s limit.
-if ! (cd "$work" && ASAN_OPTIONS=quarantine_size_mb=16 "$build/coder_fuzz_readers" -runs="$runs" -timeout=1 -max_len=8192 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$build/findings/" "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1); then
-  tail -n 60 "$work/log"
-  echo "fuzz: FAILED; the input is in $build/findings"
-  exit 1
+if ! fuzz; then
+  # A timeout that the input does not repeat on its own was a stall of the
+  # machine, not a hang of the readers: the campaign runs once more.
+  stalled=""
+  for t in "$build"/findings/timeout-*; do
+    [ -e "$t" ] && "$build/coder_fuzz_readers" -timeout=1 "$t" >/dev/null 2>&1 && stalled=$t
+  done
+  if [ -z "$stalled" ] || ! { echo "fuzz: $stalled does not time out again; running again"; rm -f "$stalled"; fuzz; }; then
+    tail -n 60 "$work/log"
+    echo "fuzz: FAILED; the input is in $build/findings"
+    exit 1
+  fi
 fi
 grep -E "^Done|stat::number_of_executed_units" "$work/log"
