@@ -15,7 +15,13 @@ for n in ${BENCH_SIZES:-2000 20000 50000}; do
   d=$work/app$n
   mkdir -p "$d"
   (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app)
-  (cd "$d" && TMP="$work/tmp" /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || true
+  rc=0
+  (cd "$d" && TMP="$work/tmp" /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || rc=$?
+  if [ $rc -ne 0 ] || ! grep -q "Coder Completed." "$d/coder.out"; then
+    echo "bench: FAILED: the coder ended with $rc on the $n-block application:" >&2
+    tail -n 20 "$d/coder.out" >&2
+    exit 1
+  fi
   read -r secs kib < <(tail -n 1 "$d/time.txt")
   bytes=$(cat "$d"/tmp_*.c "$d"/tmp_*.h 2>/dev/null | wc -c)
   start=$(date +%s.%N)

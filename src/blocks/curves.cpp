@@ -645,41 +645,6 @@ void a_curve3(ust_block* b) {
 // ---------------------------------------------------------------------------
 // CURVES_2 and CURVES_3
 
-// A revision text as the body of a C string literal. A text read from a data
-// file is raw; a REV_IN value text is already in literal form, of which
-// only a backslash left without its partner needs mending.
-std::string revision_literal(const std::string& text, bool raw) {
-  std::string r;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\\') {
-      if (!raw && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '\'')) {
-        r += text.substr(i, 2);
-        ++i;
-        continue;
-      }
-      r += "\\\\";
-      continue;
-    }
-    r.push_back(c);
-  }
-  return r;
-}
-
-// Copies the revision into REV_OUT at start-up: of the first ten characters
-// of the text, those that are not double quotes, up to an end of line.
-void revision_step(ust_fld& rev_in, const ust_fld& rev_out, const std::optional<std::string>& from_file) {
-  const std::string text = from_file ? *from_file : rev_in.value;
-  std::string kept;
-  for (size_t i = 0; i < text.size() && i < revision_max; ++i) {
-    if (text[i] == '\n' || text[i] == '\r') break;
-    if (text[i] != '"') kept.push_back(text[i]);
-  }
-  rev_in.value = kept;
-  f_init.print("   strncpy((char *)&%s, \"%s\", sizeof(STRNG));\n", rev_out.value.c_str(),
-               revision_literal(kept, from_file.has_value()).c_str());
-}
-
 namespace c2 {
 enum { OUT = 1, LIMIT_ALM, FIRST_X_A, B_ENABLE, REV_IN, REV_OUT, X_IN, LAST_X, FILE, D_TABLE, RPT };
 enum { X_ = 0, Y_, M_, XT_, YT_, PER_POINT };
@@ -927,6 +892,41 @@ void curves_3(ust_block* b) {
 }
 
 }  // namespace
+
+// A revision text as the body of a C string literal. A text read from a data
+// file is raw; a REV_IN value text is already in literal form, of which
+// only a backslash left without its partner needs mending.
+static std::string revision_literal(const std::string& text, bool raw) {
+  std::string r;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\') {
+      if (!raw && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '\'')) {
+        r += text.substr(i, 2);
+        ++i;
+        continue;
+      }
+      r += "\\\\";
+      continue;
+    }
+    r.push_back(c);
+  }
+  return r;
+}
+
+// Copies the revision into REV_OUT at start-up: of the first ten characters
+// of the text, those that are not double quotes, up to an end of line.
+void revision_step(ust_fld& rev_in, const ust_fld& rev_out, const std::optional<std::string>& from_file) {
+  const std::string text = from_file ? *from_file : rev_in.value;
+  std::string kept;
+  for (size_t i = 0; i < text.size() && i < revision_max; ++i) {
+    if (text[i] == '\n' || text[i] == '\r') break;
+    if (text[i] != '"') kept.push_back(text[i]);
+  }
+  rev_in.value = kept;
+  f_init.print("   strncpy((char *)&%s, \"%s\", sizeof(STRNG));\n", rev_out.value.c_str(),
+               revision_literal(kept, from_file.has_value()).c_str());
+}
 
 void gen_cal_curve2(ust_block* b) { cal_curve2(b); }
 void gen_cal_curve3(ust_block* b) { cal_curve3(b); }

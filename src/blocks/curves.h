@@ -3,6 +3,7 @@
 // persistence list. The service end pass and the driver read these after
 // code generation.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,9 @@ void gen_a_curve2(ust_block* b);
 void gen_a_curve3(ust_block* b);
 void gen_curves_2(ust_block* b);
 void gen_curves_3(ust_block* b);
+
+// Copies the revision into REV_OUT at start-up (tmp_init.c): of the first ten
+// characters of the text, those that are not double quotes, up to an end of
+// line, written as C string text. The text is REV_IN's value, or the raw
+// revision line of a data file when from_file holds one; REV_IN keeps it.
+void revision_step(ust_fld& rev_in, const ust_fld& rev_out, const std::optional<std::string>& from_file);

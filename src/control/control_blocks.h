@@ -19,6 +19,9 @@ void gen_pid_db(ust_block* b);
 void gen_pid_enga(ust_block* b);
 void gen_pid_engalg(ust_block* b);
 void gen_pid_sample(ust_block* b);
+// Curves: the cubic spline and the biased multi-slope curve set.
+void gen_spline_3(ust_block* b);
+void gen_curve_2d_s(ust_block* b);
 // Block types no target of this coder supports.
 [[noreturn]] void gen_ethnetstat(ust_block* b);
 // The empty shutdown routine of the Ethernet status monitor; once per run.

@@ -11,8 +11,8 @@ struct control_type {
 
 // The types in the order they are compared.
 const control_type control_types[] = {
-    {"CURVE_2D_S", nullptr},
-    {"SPLINE_3", nullptr},
+    {"CURVE_2D_S", gen_curve_2d_s},
+    {"SPLINE_3", gen_spline_3},
     {"LAG", gen_lag},
     {"LAG_2", gen_lag_2},
     {"LEAD", gen_lead},

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/host.h"
+#include "core/outfile.h"
 #include "core/util.h"
 
 std::string app_basename;
@@ -32,6 +33,8 @@ void con(const char* fmt, ...) {
 
 void coder_exit(int code) {
   if (code != 0) con("\n\n\nERROR:  Coder Error Exit Number = %d\n\n", code);
+  // Output that could not be written is never reported as a completed run.
+  if (write_failure_reported()) throw coder_exit_exception(code);
   if (!autorun_mode) {
     con("\n\nCoder Completed, Push \"ENTER\" to continue...");
     std::string ignored;

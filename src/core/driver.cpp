@@ -59,7 +59,30 @@ ust_block* first_of_type(const char* type) {
   return find_block_of_type(block_tree, type, &found);
 }
 
+constexpr const char* usage_line = "Usage: coder <basename> [AUTORUN] [RMS_DATE=<text>] [SIMULATE]\n";
+
+// A basename that would make the coder write stray files ("", ".SYM") or
+// reach the build tools' command lines as an option is refused before any
+// file is created.
+void check_basename(const std::string& name) {
+  if (!name.empty() && name[0] != '-') return;
+  print_block("\n\n\n\n\n\n");
+  if (name.empty())
+    con("ERROR:  No basename of the application file was given.\n");
+  else
+    con("ERROR:  The basename \"%s\" may not begin with '-'.\n", name.c_str());
+  con("%s", usage_line);
+  print_block("\n\n\n\n\n\n");
+  coder_exit(2);
+}
+
 void run(const std::vector<std::string>& args) {
+  // Help: the usage line, nothing read or created.
+  if (args.size() == 2 && (args[1] == "-h" || args[1] == "--help")) {
+    con("%s", usage_line);
+    throw coder_exit_exception(0);
+  }
+
   // 1. Template revision.
   load_template_table();
   if (template_revision != system_revision) {
@@ -123,6 +146,7 @@ void run(const std::vector<std::string>& args) {
   app_basename = rtrim(ltrim(app_basename));
   con("\nApplication file is \"%s\" \n", app_basename.c_str());
   if (size_t dot = app_basename.rfind('.'); dot != std::string::npos) app_basename.resize(dot);
+  check_basename(app_basename);
 
   // 6. Output files.
   if (!open_output_files()) {
@@ -272,6 +296,7 @@ void run(const std::vector<std::string>& args) {
   f_working.print("\nCalled close_files()\n");
   close_files();
   remove_glue_pieces();
+  close_open_files();
 
   // 35-36.
   if (size_t dot = application_path.find('.'); dot != std::string::npos) application_path.resize(dot);
@@ -300,6 +325,7 @@ void reset_run() {
   run_timestamp.clear();
   base_tick = 5.0;
   ft_mode = 0;
+  reset_write_failures();
   reset_model();
   rc_reset();
   reset_reader_state();
@@ -336,7 +362,14 @@ int coder_main(int argc, char** argv) {
     con("\n\nINTERNAL ERROR:  %s\n\n", e.what());
     code = 255;
   }
-  close_files();
+  // A failure found in closing is reported here when nothing else was; once
+  // reported, closing the rest goes on quietly.
+  try {
+    close_files();
+  } catch (const coder_exit_exception& e) {
+    if (code == 0) code = e.code;
+    close_files();
+  }
   remove_all_tmpfiles();
   return code;
 }

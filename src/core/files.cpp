@@ -93,11 +93,13 @@ bool open_tmpfile(out_file& piece) {
 void append_file(out_file& target, out_file& piece) {
   FILE* src = piece.fp();
   if (!src || !target.is_open()) return;
-  std::fflush(src);
+  piece.flush();
   std::rewind(src);
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, src)) > 0) std::fwrite(buf, 1, n, target.fp());
+  while ((n = std::fread(buf, 1, sizeof buf, src)) > 0) target.put(std::string_view(buf, n));
+  // A piece that cannot be read back is text lost as much as one not written.
+  if (std::ferror(src)) piece.record_failure(errno);
   std::fseek(src, 0, SEEK_END);
 }
 
@@ -113,7 +115,7 @@ void close_tmpfile(out_file& piece) {
 
 void remove_all_tmpfiles() {
   for (const auto& [path, piece] : live_tmpfiles()) {
-    if (piece->is_open() && piece->path() == path) piece->close();
+    if (piece->is_open() && piece->path() == path) piece->close_quietly();
     host::remove_file(path);
   }
   live_tmpfiles().clear();

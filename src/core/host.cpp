@@ -165,8 +165,7 @@ std::string search_path(const std::string& name) {
   while (start <= path.size()) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir = ".";
+    std::string dir = end > start ? path.substr(start, end - start) : std::string(1, '.');
     std::string cand = dir + "/" + name;
     if (access(cand.c_str(), X_OK) == 0 && !is_directory(cand)) return cand;
     start = end + 1;

@@ -1,32 +1,90 @@
 #include "core/outfile.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
+#include <set>
+
+#include "core/coder.h"
+
+namespace {
+bool reported = false;
+
+// Every file open now; never destroyed, so that files closing at the
+// program's end still find it.
+std::set<out_file*>& open_files() {
+  static auto* files = new std::set<out_file*>;
+  return *files;
+}
+}  // namespace
+
+void close_open_files() {
+  while (!open_files().empty()) (*open_files().begin())->close();
+}
+
+bool write_failure_reported() { return reported; }
+void reset_write_failures() { reported = false; }
+
+void write_failed(const std::string& path, const std::string& reason) {
+  if (reported) return;
+  reported = true;
+  con("\nERROR:  Cannot write %s: %s\n", path.c_str(), reason.c_str());
+  coder_exit(2);
+}
 
 bool out_file::open(const std::string& path, const char* mode) {
-  close();
+  // What an earlier open left is given up; only its failure is kept in mind.
+  close_quietly();
+  failure_.clear();
   fp_ = std::fopen(path.c_str(), mode);
   if (!fp_) return false;
+  open_files().insert(this);
   path_ = path;
   return true;
 }
 
-void out_file::close() {
-  if (fp_) {
-    std::fclose(fp_);
-    fp_ = nullptr;
-  }
+void out_file::record_failure(int err, bool quiet) {
+  if (failed()) return;
+  // A stream error without an errno (never expected) still has a reason.
+  failure_ = err ? std::strerror(err) : "Input/output error";
+  if (!quiet) write_failed(path_, failure_);
+}
+
+void out_file::close() { finish(false); }
+
+void out_file::close_quietly() { finish(true); }
+
+void out_file::finish(bool quiet) {
+  if (!fp_) return;
+  FILE* fp = fp_;
+  fp_ = nullptr;
+  open_files().erase(this);
+  // A stream already in error, or a last flush that fails, loses text.
+  bool bad = std::ferror(fp) != 0;
+  errno = 0;
+  if (std::fclose(fp) != 0 || bad) record_failure(errno, quiet);
+}
+
+void out_file::flush() {
+  if (!fp_) return;
+  errno = 0;
+  if (std::fflush(fp_) != 0 || std::ferror(fp_)) record_failure(errno);
 }
 
 void out_file::print(const char* fmt, ...) {
   if (!fp_) return;
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(fp_, fmt, ap);
+  errno = 0;
+  int n = std::vfprintf(fp_, fmt, ap);
   va_end(ap);
+  if (n < 0) record_failure(errno);
 }
 
 void out_file::put(std::string_view text) {
-  if (fp_ && !text.empty()) std::fwrite(text.data(), 1, text.size(), fp_);
+  if (!fp_ || text.empty()) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), fp_) != text.size()) record_failure(errno);
 }
 
 long out_file::size() {

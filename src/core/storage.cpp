@@ -223,7 +223,9 @@ void format_storage_name(std::string& out, const char* prefix, const ust_fld* f,
   out = prefix;
   out += letter;
   if (ram_opt_temps && std::strcmp(prefix, "temp_") == 0) out += rate_group_table[g].name;
-  out += "[" + std::to_string(slot) + "]";
+  out += '[';
+  out += std::to_string(slot);
+  out += ']';
 }
 
 void count_consumers() {

@@ -169,14 +169,14 @@ TEST(CodegenFrame, ZephTaskProcess) {
 
 TEST(CodegenFrame, UnclaimedBlocksAreReportedInTimedGroupsOnly) {
   workdir w;
-  // SPLINE_3 has no generator yet; SECURE-less untimed types (an HMI point)
+  // QUILLANE has no generator; SECURE-less untimed types (an HMI point)
   // are passed over without a message.
-  std::string spline =
-      "SPLINE_3\nSP1\n11 field count; Block ID = 40\n\"10\"\nTRUE\n1.0\n\n2\n1.0\n2.0\n2\n3.0\n4.0\nEND_REPEAT\n";
-  w.write("app.CDR", app(50, lags(1, "10") + spline));
+  std::string unclaimed =
+      "QUILLANE\nSP1\n11 field count; Block ID = 40\n\"10\"\nFALSE\n1\n\n0\nEND_REPEAT\n1\nEND_REPEAT\n";
+  w.write("app.CDR", app(50, lags(1, "10") + unclaimed));
   auto r = w.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_TRUE(contains(r.out, "Error -- Unrecognized Block: SP1  Type: SPLINE_3\n")) << r.out;
-  EXPECT_TRUE(contains(w.read("tmp_blk.c"), "       /*** BLOCK: SP1  TYPE: SPLINE_3 ***/\n\n"));
+  EXPECT_TRUE(contains(r.out, "Error -- Unrecognized Block: SP1  Type: QUILLANE\n")) << r.out;
+  EXPECT_TRUE(contains(w.read("tmp_blk.c"), "       /*** BLOCK: SP1  TYPE: QUILLANE ***/\n\n"));
   EXPECT_FALSE(contains(r.out, "_MASTER._SYS_INFO  Type"));
 }

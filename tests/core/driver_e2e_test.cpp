@@ -1,6 +1,9 @@
 // End-to-end runs of the coder on small applications.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "core/app_builder.h"
 #include "e2e.h"
 
@@ -74,7 +77,58 @@ TEST(Driver, PromptsForBasename) {
   EXPECT_EQ(r.code, 0) << r.out;
   r = w.run({});
   EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(contains(r.out, "Error in READUST: Unable to open Application file .CDR\n"));
+  EXPECT_TRUE(contains(r.out, "ERROR:  No basename of the application file was given.\n")) << r.out;
+}
+
+namespace {
+
+// The files of a folder, apart from the harness's own.
+std::set<std::string> folder_files(const workdir& w) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(w.path())) {
+    std::string n = e.path().filename().string();
+    if (n != ".stdin" && n != ".stdout") names.insert(n);
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(Driver, CommandLinesThatWouldWriteStrayFilesAreRefused) {
+  struct {
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{}, "", 2, "ERROR:  No basename of the application file was given.\n"},
+      {{}, "\n", 2, "ERROR:  No basename of the application file was given.\n"},
+      {{}, "-x\n", 2, "ERROR:  The basename \"-x\" may not begin with '-'.\n"},
+      {{"", "AUTORUN"}, "", 2, "ERROR:  No basename of the application file was given.\n"},
+      {{"   "}, "", 2, "ERROR:  No basename of the application file was given.\n"},
+      {{".CDR", "AUTORUN"}, "", 2, "ERROR:  No basename of the application file was given.\n"},
+      {{"-x", "AUTORUN"}, "", 2, "ERROR:  The basename \"-x\" may not begin with '-'.\n"},
+      {{"--help", "AUTORUN"}, "", 2, "ERROR:  The basename \"--help\" may not begin with '-'.\n"},
+      {{"-h"}, "", 0, "Usage: coder <basename> [AUTORUN] [RMS_DATE=<text>] [SIMULATE]\n"},
+      {{"--help"}, "", 0, "Usage: coder <basename> [AUTORUN] [RMS_DATE=<text>] [SIMULATE]\n"},
+  };
+  for (const auto& c : cases) {
+    std::string label = c.args.empty() ? "prompt: " + c.input : c.args[0];
+    workdir w;
+    w.add_fixture("add_lag");
+    const auto before = folder_files(w);
+    auto r = w.run(c.args, c.input);
+    EXPECT_EQ(r.code, c.code) << label << r.out;
+    EXPECT_TRUE(contains(r.out, c.message)) << label << r.out;
+    EXPECT_EQ(folder_files(w), before) << label;
+    EXPECT_TRUE(w.scratch_files().empty()) << label;
+    if (c.code == 0) {
+      EXPECT_FALSE(contains(r.out, "Enter basename")) << label;
+      EXPECT_FALSE(contains(r.out, "Coder Completed")) << label;
+    } else {
+      EXPECT_TRUE(contains(r.out, "Usage: coder <basename>")) << label;
+    }
+  }
 }
 
 TEST(Driver, BasenameIsCutAtItsLastPoint) {

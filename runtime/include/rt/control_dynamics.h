@@ -56,4 +56,16 @@ void tune_pid(REAL prop_gain, REAL int_gain, REAL* k1, REAL* k2, REAL* k3, REAL*
               REAL d_term, REAL i_term, REAL int_gain_min, REAL speed_deriv_ratio, VLBOOLEAN prop_only,
               VLBOOLEAN* cp_only, VLBOOLEAN rate_control, int options);
 
+/* SPLINE_3: a point's slope (first, last, interior point) and a segment's
+   cubic coefficients, from the addresses of the points' fields. */
+void tune_spline_fm(REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, int);
+void tune_spline_lm(REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, int);
+void tune_spline_im(REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, int);
+void tune_spline_g(REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, int);
+void tune_spline_gl(REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, int);
+/* CURVE_2D_S in block mode: segment slopes and intercepts around a point. */
+void tune_crv_fxy(REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, int);
+void tune_crv_mxy(REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, int);
+void tune_crv_lxy(REAL*, REAL*, REAL*, REAL*, REAL*, REAL*, int);
+
 #endif

@@ -1,0 +1,158 @@
+// The cubic spline SPLINE_3: coefficient arrays, the per-cycle segment search
+// and evaluation, start-up calls of the runtime's spline routines and a tune
+// case that recomputes the coefficients when a point or Q changes.
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "control/control_blocks.h"
+#include "core/coder.h"
+#include "core/files.h"
+#include "core/gen_kit.h"
+#include "core/rc.h"
+
+namespace {
+
+enum { S_OUT = 1, S_SLOPE, S_ENABLE, S_X, S_Q, S_X_INDX, S_P, S_INDX, S_TUNE, S_RPT };
+enum { P_X, P_Y, P_M, P_A, P_B, P_C, PER_POINT };
+
+const char* const arrays[] = {"x", "y", "a", "b", "c"};
+
+// The point records of point k (from 1).
+struct points {
+  ust_fld& group;
+  const char* v(int k, int rec) const { return group.sub.at(static_cast<size_t>((k - 1) * PER_POINT + rec)).value.c_str(); }
+  const ust_fld& f(int k, int rec) const { return group.sub.at(static_cast<size_t>((k - 1) * PER_POINT + rec)); }
+};
+
+// One runtime call: the head with the first address, continuation lines with
+// the others, the last one closed with ",0);".
+void call(out_file& f, const std::string& head, const std::string& cont, const std::vector<const char*>& args) {
+  f.print("%s(&%s,\n", head.c_str(), args[0]);
+  for (size_t i = 1; i < args.size(); ++i)
+    f.print("%s&%s%s\n", cont.c_str(), args[i], i + 1 < args.size() ? "," : ",0);");
+}
+
+// The start-up calls (indent "   ") or their copy in the tune case ("     ").
+void coefficient_calls(out_file& f, ust_block* b, const points& p, int n, bool tune) {
+  const std::string in = tune ? "     " : "   ";
+  const char* q = val(b, S_Q);
+  auto pad = [&](const char* name, int extra) { return std::string(in.size() + std::string(name).size() + extra, ' '); };
+  // The start-up calls after the first are set apart by a blank line.
+  auto head = [&](const char* name, bool blank) { return (blank && !tune ? "\n" : "") + in + name; };
+  const std::string fm_cont = pad("tune_spline_fm", 1);
+  call(f, head("tune_spline_fm", false), fm_cont,
+       {p.v(1, P_X), p.v(1, P_Y), p.v(1, P_M), p.v(2, P_X), p.v(2, P_Y), p.v(3, P_X), p.v(3, P_Y), q});
+  if (!tune) ++init_blk_call;
+  call(f, head("tune_spline_lm", true), fm_cont,
+       {p.v(n, P_X), p.v(n, P_Y), p.v(n, P_M), p.v(n - 1, P_X), p.v(n - 1, P_Y), p.v(n - 2, P_X), p.v(n - 2, P_Y), q});
+  for (int k = 2; k <= n - 1; ++k) {
+    call(f, head("tune_spline_im", true), fm_cont,
+         {p.v(k, P_X), p.v(k, P_Y), p.v(k, P_M), p.v(k - 1, P_X), p.v(k - 1, P_Y), p.v(k + 1, P_X), p.v(k + 1, P_Y), q});
+    if (!tune) ++init_blk_call;
+  }
+  const std::string g_cont = pad("tune_spline_g", 1);
+  for (int k = 1; k <= n - 1; ++k) {
+    call(f, head("tune_spline_g", true), g_cont,
+         {p.v(k, P_X), p.v(k, P_Y), p.v(k, P_M), p.v(k, P_A), p.v(k, P_B), p.v(k, P_C), p.v(k + 1, P_X),
+          p.v(k + 1, P_Y), p.v(k + 1, P_M)});
+    if (!tune) ++init_blk_call;
+  }
+  call(f, head("tune_spline_gl", true), fm_cont,
+       {p.v(n - 1, P_A), p.v(n - 1, P_B), p.v(n - 1, P_C), p.v(n, P_A), p.v(n, P_B), p.v(n, P_C)});
+  const char* c = b->cname.c_str();
+  const int recs[] = {P_X, P_Y, P_A, P_B, P_C};
+  for (int k = 1; k <= n; ++k)
+    for (int a = 0; a < 5; ++a) f.print("%s%s_%s_array[%d] = %s;\n", in.c_str(), c, arrays[a], k - 1, p.v(k, recs[a]));
+}
+
+}  // namespace
+
+void gen_spline_3(ust_block* b) {
+  const ust_fld& en = fld(b, S_ENABLE);
+  points p{fld(b, S_RPT)};
+  const int n = instances(p.group, PER_POINT);
+  // The start-up calls name points 1 to 3 and N-2 to N.
+  if (n < 3) {
+    con("ERROR:  SPLINE_3 block %s needs at least 3 points.\n", b->name.c_str());
+    coder_exit(2);
+  }
+  if (!enable_open(b, en)) return;
+  const char* c = b->cname.c_str();
+  for (const char* a : arrays) {
+    f_hdr.print("extern REAL %s_%s_array[];\n", c, a);
+    f_ram.print("REAL %s_%s_array[%d];\n", c, a, n);
+  }
+
+  out_file& o = *f_code;
+  const char* x = val(b, S_X);
+  const char* out = val(b, S_OUT);
+  const char* xi = val(b, S_X_INDX);
+  const char* pp = val(b, S_P);
+  const char* ix = val(b, S_INDX);
+  o.print("if (REAL_LEQ(%s, %s_x_array[0]))\n", x, c);
+  o.print("   %s = %s_y_array[0];\n", out, c);
+  o.print("else if (REAL_GEQ(%s, %s_x_array[%d]))\n", x, c, n - 1);
+  o.print("   %s = %s_y_array[%d];\n", out, c, n - 1);
+  o.print("else\n");
+  o.print("   {\n");
+  o.print("   if (REAL_LEQ(%s_x_array[%s], %s))\n", c, xi, x);
+  o.print("       {\n");
+  o.print("       for(ti1=%s; ti1<=%d; ti1++)\n", xi, n - 1);
+  o.print("          {\n");
+  o.print("          if (REAL_GEQ(%s_x_array[ti1],%s))\n", c, x);
+  o.print("             {\n");
+  o.print("             %s = ti1 - 1;\n", ix);
+  o.print("             break;\n");
+  o.print("             }\n");
+  o.print("          }\n");
+  o.print("       }\n");
+  o.print("   else\n");
+  o.print("       {\n");
+  o.print("       for(ti1=%s; ti1>=0; ti1--)\n", xi);
+  o.print("          {\n");
+  o.print("          if (REAL_LEQ(%s_x_array[ti1], %s))\n", c, x);
+  o.print("             {\n");
+  o.print("             %s = ti1;\n", ix);
+  o.print("             break;\n");
+  o.print("             }\n");
+  o.print("          }\n");
+  o.print("       }\n");
+  o.print("   %s = REAL_DIV(REAL_SUB(%s, %s_x_array[%s]),\n", pp, x, c, ix);
+  o.print("        REAL_SUB(%s_x_array[%s+1], %s_x_array[%s]));\n", c, ix, c, ix);
+  o.print("   %s = %s;\n", xi, ix);
+  o.print("   %s = REAL_ADD(%s_y_array[%s],\n", out, c, ix);
+  o.print("        REAL_MUL(%s,\n", pp);
+  o.print("        REAL_ADD(%s_a_array[%s],\n", c, ix);
+  o.print("        REAL_MUL(%s,\n", pp);
+  o.print("        REAL_ADD(%s_b_array[%s],\n", c, ix);
+  o.print("        REAL_MUL(%s,%s_c_array[%s]))))));\n", pp, c, ix);
+  o.print("   %s = REAL_DIV(\n", val(b, S_SLOPE));
+  o.print("        REAL_ADD(%s_a_array[%s],\n", c, ix);
+  o.print("        REAL_MUL(%s,\n", pp);
+  o.print("        REAL_ADD(\n");
+  o.print("        REAL_MUL(%s,%s_b_array[%s]),\n", rclookup(2.0).c_str(), c, ix);
+  o.print("        REAL_MUL(%s,\n", pp);
+  o.print("        REAL_MUL(%s,%s_c_array[%s]))))),\n", rclookup(3.0).c_str(), c, ix);
+  o.print("        REAL_SUB(%s_x_array[%s+1], %s_x_array[%s]));\n", c, ix, c, ix);
+  o.print("   }\n");
+
+  coefficient_calls(f_init, b, p, n, false);
+  const char* tune = val(b, S_TUNE);
+  f_init.print("   %s = 1;\n", xi);
+  f_init.print("   %s = FALSE;\n", tune);
+
+  bool tunable = is_tunable(fld(b, S_Q));
+  for (int k = 1; k <= n; ++k) tunable = tunable || is_tunable(p.f(k, P_X)) || is_tunable(p.f(k, P_Y));
+  if (tunable) {
+    for (int k = 1; k <= n; ++k)
+      for (int r : {P_X, P_Y}) f_serv.print("   if(tune_addr == (ADDRESS) & %s) %s = TRUE;\n", p.v(k, r), tune);
+    f_serv.print("   if(tune_addr == (ADDRESS) & %s) %s = TRUE;\n", val(b, S_Q), tune);
+    f_serv.print("   if(%s)\n", tune);
+    f_serv.print("     {\n");
+    coefficient_calls(f_serv, b, p, n, true);
+    f_serv.print("     %s = FALSE;\n", tune);
+    f_serv.print("     }\n");
+  }
+  enable_close(en);
+}
