@@ -12,6 +12,7 @@
 #include "blocks/naming.h"
 #include "blocks/timing.h"
 #include "blocks/unit_delays.h"
+#include "can/can.h"
 #include "core/codegen.h"
 #include "core/gen_kit.h"
 #include "core/coder.h"
@@ -312,6 +313,7 @@ void reset_run() {
   reset_unit_delay_counters();
   reset_latch1_task_count();
   reset_modbus_state();
+  reset_can_state();
   for (int& w : rg_stack_words) w = 0;
 }
 

@@ -3,12 +3,14 @@
 #include "core/platform.h"
 #include "platform/modbus_frame_standin.h"
 #include "platform/serial_ports_standin.h"
+#include "platform/can_ports_standin.h"
 
 int freerun_thread_request = 0;
 
 void establish_ioaddressing() {
   walk_platform_blocks();
   register_serial_ports_standin();
+  if (pf_zeph) configure_main_card_can_ports();
 }
 
 void walk_platform_blocks() {
