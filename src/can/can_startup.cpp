@@ -170,6 +170,16 @@ void write_can_sort() {
   f_init.print("   }//void can_sort\n");
 }
 
+// The image array of one network kind, its count and its in-use flags.
+void image_array(const char* type, const char* array, const char* ports, const char* used, int count) {
+  if (!count) return;
+  f_init.print("%s %s[%d];\n", type, array, count);
+  f_hdr.print("extern %s %s[];\n", type, array);
+  f_hdr.print("#define %s                %d\n", ports, count);
+  f_init.print("int %s[MAX_NTW_DEFINED];\n", used);
+  f_hdr.print("extern int %s[];\n", used);
+}
+
 }  // namespace
 
 void gen_can_image_arrays() {
@@ -177,28 +187,10 @@ void gen_can_image_arrays() {
   if (!n.j1939_count && !n.copen_count && !n.custom_count) return;
   can_init_written = 1;
   f_hdr.print("#define MAX_NTW_DEFINED                4\n");
-  if (n.j1939_count) {
-    f_init.print("J1939Image_t J1939ImagesApp[%d];\n", n.j1939_count);
-    f_hdr.print("extern J1939Image_t J1939ImagesApp[];\n");
-    f_hdr.print("#define J1939_PORTS                %d\n", n.j1939_count);
-    f_init.print("int J1939isused[MAX_NTW_DEFINED];\n");
-    f_hdr.print("extern int J1939isused[];\n");
-  }
-  if (n.custom_count) {
-    f_init.print("CustomImage_t CUSTOMImagesApp[%d];\n", n.custom_count);
-    f_hdr.print("extern CustomImage_t CUSTOMImagesApp[];\n");
-    f_hdr.print("#define CUSTOM_PORTS                %d\n", n.custom_count);
-    f_init.print("int Customisused[MAX_NTW_DEFINED];\n");
-    f_hdr.print("extern int Customisused[];\n");
-  }
-  if (n.copen_count) {
-    f_init.print("CanOpenImage_t COImagesApp[%d];\n", n.copen_count);
-    f_hdr.print("extern CanOpenImage_t COImagesApp[];\n");
-    f_hdr.print("#define CO_PORTS                %d\n", n.copen_count);
-    f_init.print("int COisused[MAX_NTW_DEFINED];\n");
-    f_hdr.print("extern int COisused[];\n");
-    write_can_sort();
-  }
+  image_array("J1939Image_t", "J1939ImagesApp", "J1939_PORTS", "J1939isused", n.j1939_count);
+  image_array("CustomImage_t", "CUSTOMImagesApp", "CUSTOM_PORTS", "Customisused", n.custom_count);
+  image_array("CanOpenImage_t", "COImagesApp", "CO_PORTS", "COisused", n.copen_count);
+  if (n.copen_count) write_can_sort();
   f_hdr.print("#define MAX_RX_FIFO_BYTES          %d\n", 14);
   f_hdr.print("#define MAX_TX_FIFO_BYTES          %d\n", 14);
   f_init.print("FlexCANControllerSt CANControllerMemory[%d];\n", n.highest_port + 1);

@@ -102,25 +102,20 @@ bool is_dm_type(const std::string& t) {
   return std::any_of(std::begin(dm_types), std::end(dm_types), [&](const char* d) { return t == d; });
 }
 
-// The enabled DM_MANGR block the network's DM_MANGR field names, or null.
-ust_block* enabled_dm_mangr(ust_block* network, bool refuse_other_type) {
-  ust_block* m = can_field_block(network, "DM_MANGR");
-  if (!m) return nullptr;
-  if (m->type() != "DM_MANGR") {
-    if (refuse_other_type) undefined_member(m->type());
+// The enabled block of the given type that a block-name field of the
+// network names, or null; a block of another type is refused when asked.
+ust_block* enabled_named_block(ust_block* network, const char* field, bool refuse_other_type) {
+  ust_block* b = can_field_block(network, field);
+  if (!b) return nullptr;
+  if (b->type() != field) {
+    if (refuse_other_type) undefined_member(b->type());
     return nullptr;
   }
-  return block_enabled(m) ? m : nullptr;
+  return block_enabled(b) ? b : nullptr;
 }
-
-ust_block* enabled_j1939_dma(ust_block* network, bool refuse_other_type) {
-  ust_block* d = can_field_block(network, "J1939_DMA");
-  if (!d) return nullptr;
-  if (d->type() != "J1939_DMA") {
-    if (refuse_other_type) undefined_member(d->type());
-    return nullptr;
-  }
-  return block_enabled(d) ? d : nullptr;
+ust_block* enabled_dm_mangr(ust_block* network, bool refuse) { return enabled_named_block(network, "DM_MANGR", refuse); }
+ust_block* enabled_j1939_dma(ust_block* network, bool refuse) {
+  return enabled_named_block(network, "J1939_DMA", refuse);
 }
 
 // The enabled DM message blocks of a DM_MANGR, in entry order.
