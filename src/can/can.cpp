@@ -1,6 +1,9 @@
 // Run-wide CAN state and the small helpers every CAN generator shares.
 #include "can/can.h"
 
+#include "can/can_members.h"
+#include "can/can_network_blocks.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -101,4 +104,8 @@ void reset_can_state() {
   clear_can_msg_table(can_msg_table);
   can_msg_cursor = 0;
   reset_parent_lookup();
+  reset_j1939_state();
+  for (node_id_entry& e : node_id_registry) e = {};
+  node_id_count = 0;
+  sim_status_reg_count = 0;
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "can/can.h"
+#include "can/can_network_blocks.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "diagnostics/can_hooks_standin.h"
@@ -21,6 +22,10 @@ void claimed_without_code(ust_block*) {}
 const std::unordered_map<std::string_view, network_generator>& network_generators() {
   static const std::unordered_map<std::string_view, network_generator> table = {
       {"CAN_PORT", gen_can_port},
+      {"CAN_P_STAT", gen_can_p_stat},
+      {"J1939_NTW", gen_j1939_ntw},
+      {"CUSTOM_NTW", gen_custom_ntw},
+      {"COPEN_NTW", gen_copen_ntw},
       {"UDS_SVC_22", claimed_without_code},
       {"UDS_SVC_2E", claimed_without_code},
   };

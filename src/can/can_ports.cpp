@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "can/can.h"
+#include "can/can_members.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/rc.h"
@@ -40,30 +41,22 @@ const reset_kind* reset_kind_of(const std::string& type) {
   return nullptr;
 }
 
-// The baud-rate lines of a custom network, after its set-up: one line for
-// a constant CAN_BAUD, a run-time chain for a linked one.
-void custom_baud_lines(out_file& f, ust_block* network, int image) {
-  ust_fld* baud = find_block_field(network, "CAN_BAUD");
+}  // namespace
+
+void write_baud_lines(out_file& f, const ust_fld* baud, const std::string& image, const char* note) {
   if (!baud) return;
-  if (!baud->linked()) {
-    switch (static_cast<int>(rc_value(baud->value))) {
-      case 0: f.print("         CUSTOMImagesApp[%d].BaudRate = 125;\n", image); break;
-      case 1: f.print("         CUSTOMImagesApp[%d].BaudRate = 250;//Fixed 1\n", image); break;
-      case 2: f.print("         CUSTOMImagesApp[%d].BaudRate = 500;\n", image); break;
-      case 3: f.print("         CUSTOMImagesApp[%d].BaudRate = 1000;\n", image); break;
-      default: break;
+  static const int rates[] = {125, 250, 500, 1000};
+  const char* im = image.c_str();
+  if (baud->linked()) {
+    for (int i = 0; i < 4; ++i) {
+      f.print(i == 0 ? "      if(%s == %d)\n" : "      else if(%s == %d)\n", baud->value.c_str(), i);
+      f.print("         %s.BaudRate = %d;\n", im, rates[i]);
     }
     return;
   }
-  const char* s = baud->value.c_str();
-  const int rates[] = {125, 250, 500, 1000};
-  for (int i = 0; i < 4; ++i) {
-    f.print(i == 0 ? "      if(%s == %d)\n" : "      else if(%s == %d)\n", s, i);
-    f.print("         CUSTOMImagesApp[%d].BaudRate = %d;\n", image, rates[i]);
-  }
+  const int v = static_cast<int>(rc_value(baud->value));
+  if (v >= 0 && v <= 3) f.print("         %s.BaudRate = %d;%s\n", im, rates[v], v == 1 ? note : "");
 }
-
-}  // namespace
 
 void mark_can_used(const std::string&, ust_block*, void*) { can_used = 1; }
 
@@ -146,7 +139,8 @@ void setup_port_networks(ust_block* port, int port_index, int image_index) {
       j1939_port_used[port_index] = 1;
     } else {
       setup_custom_network(n, port_index, image_index);
-      custom_baud_lines(f, n, image_index);
+      write_baud_lines(f, find_block_field(n, "CAN_BAUD"), "CUSTOMImagesApp[" + std::to_string(image_index) + "]",
+                       "//Fixed 1");
       f.print("}\n");
       custom_network_rate_group[port_index] = rate_group_index(find_block_field(n, "RATEGRP")->value);
     }

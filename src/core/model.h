@@ -57,6 +57,8 @@ enum {
   KW_CHANNEL_NUMBER = 9,  // port words: channel, module and chassis
   KW_MODULE_NUMBER = 10,
   KW_CHASSIS_NUMBER = 11,
+  KW_PORT_TYPE = 12,        // CAN network blocks
+  KW_SIM_STATUS_BASE = 13,  // first simulated status register
   KW_COUNT = 15
 };
 
@@ -88,6 +90,8 @@ struct ust_block {
   int& channel_number() { return kw[KW_CHANNEL_NUMBER]; }
   int& module_number() { return kw[KW_MODULE_NUMBER]; }
   int& chassis_number() { return kw[KW_CHASSIS_NUMBER]; }
+  int& port_type() { return kw[KW_PORT_TYPE]; }
+  int& sim_status_base() { return kw[KW_SIM_STATUS_BASE]; }
 };
 
 extern ust_block* block_tree;

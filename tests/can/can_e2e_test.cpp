@@ -11,11 +11,14 @@ std::string main_card(const values& ports) { return gen_test::template_block("ZE
 
 TEST(CanE2e, PortsOnTheMainCard) {
   const std::string body =
-      std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_03", "CAN.PC"}}) +
+      std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}, {"CAN_03", "CAN.PC"}}) +
       port("CAN.PA", "CAN.CO", {{"CAN_P_STAT", "CAN.ST"}}) +
       block("COPEN_NTW", "CAN.CO", {{"CAN_NTW_EN", "TRUE"}}, {{"RPTpdo", "PDO_", {"CAN.R1", "CAN.K1"}}}) +
-      block("CAN_READ", "CAN.R1") + block("CO_KVQ", "CAN.K1") + block("CAN_P_STAT", "CAN.ST") +
-      port("CAN.PC", "CAN.CU") +
+      block("CAN_READ", "CAN.R1") + block("CO_KVQ", "CAN.K1", {{"NODE_ID", "3"}}) + block("CAN_P_STAT", "CAN.ST") +
+      port("CAN.PB", "CAN.J", {{"CAN_P_STAT", "CAN.ST2"}}) +
+      block("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}, {{"RPTtx", "Tx_PGN_", {"CAN.W1"}}}) +
+      block("CAN_WRITE", "CAN.W1") + block("CAN_P_STAT", "CAN.ST2") + block("CAN_P_STAT", "CAN.ST3") +
+      port("CAN.PC", "CAN.CU", {{"CAN_P_STAT", "CAN.ST3"}}) +
       block("CUSTOM_NTW", "CAN.CU", {{"CAN_NTW_EN", "TRUE"}}, {{"RPTrcv", "Rcv_", {"CAN.R2"}}}) +
       block("CAN_READ", "CAN.R2") + app::add_1;
   e2e::workdir w;
@@ -26,6 +29,7 @@ TEST(CanE2e, PortsOnTheMainCard) {
   EXPECT_TRUE(has(init, "FlexCANControllerSt CANControllerMemory[3];\n"));
   EXPECT_TRUE(has(init, "   COisused[0] = FALSE;\n"));
   EXPECT_TRUE(has(init, "   Customisused[2] = FALSE;\n"));
+  EXPECT_TRUE(has(init, "   J1939isused[1] = FALSE;\n"));
   EXPECT_TRUE(has(init, "      init_can_protocols();\n"));
   EXPECT_LT(init.find("void init_can_protocols(void){\n"), init.find("      init_can_protocols();\n"));
   EXPECT_TRUE(has(init, " = CanVersion();\n"));

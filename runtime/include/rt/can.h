@@ -71,6 +71,7 @@ typedef struct {
 typedef struct {
   uint32 CobId;
   int Index;
+  int CobIdType;
 } PdoCobIdTableType;
 typedef struct {
   uint8 RxPdoBuffer[8];
@@ -110,9 +111,9 @@ typedef struct {
 } ClientSdoResponseStruct;
 typedef struct {
   uint8 SubIndex;
-  uint32 ClientToServerCobId;
-  uint32 ServerToClientCobId;
-  uint32 NodeId;
+  uint32 cCobId;
+  uint32 sCobId;
+  uint32 NodeID;
   CoSubIndexFF SubIndexFF;
   ClientSdoResponseStruct* Response;
 } SdoCommunicationStruct;
@@ -173,11 +174,52 @@ typedef struct {
 } CallbackEventType;
 extern int PdoComDefStruct, SdoDefStruct, IdentityDefStruct;
 
+enum { INITIALIZING = 0 };
+enum { OTHER_TYPE, RX_PDO_TYPE, TX_PDO_TYPE };
+enum { CAN_MSG_FLAG_RX, CAN_MSG_FLAG_TX };
+typedef uint8 (*AppAltHandlerRx_t)(uint8* can_msg);
 typedef struct {
-  int PortType;
-  int BaudRate;
+  int ControllerId;
   int NodeId;
+  FlexCANControllerSt* CANController;
+  TimersStructType* Timers;
+  RxPdoBufferArrayType* RxPdoBufferArray;
+  GeneralODEntryStruct* ObjectDictionary;
+  int NumElementsInOd;
+  NmtErrODEntryStruct* NmtErrorDictionary;
+  int NumElementsInNmtErrOd;
+  PdoCobIdTableType* PdoCobIdRefTable;
+  int NumElementsInIdRefTable;
+  void (*CallBackFunction)(CallbackEventType*);
+  int RemotePort;
+  int PortType;
+  int LocalPc104PortNum;
+  FifoParams_t FifoParamsRx;
+  FifoParams_t FifoParamsTx;
+  AppAltHandlerRx_t AppAltHandlerRx;
+  int BaudRate;
+  uint32 Resolution;
+  int NmtState;
+  int Errors;
+  int BusOff;
+  int RxStatusFlags;
+  int TxStatusFlags;
+  int RxOverFlowCounter;
+  int TxOverFlowCounter;
+  int NumBytes;
+  int NumIrq;
+  int NumIrqe;
+  int RxCounter;
 } CanOpenImage_t;
+void CanOpenChangeCobId(int port, uint16 node, uint16 pdo, int flag, uint32 cob_id);
+void CanOpenClose(int port);
+int CanOpenOpen(int port);
+int LocalPc104CanOpen(int port, int channel);
+void CanOpenGoOperational(int port);
+void CanOpenNodeGoOperational(int port, int node);
+void CanOpenProcessTimers(int port);
+void CanOpenSendNmtNow(int port, int cob_id, CanOpenMessageSt* buffer, int flag);
+void CanOpenLatchRxMsgCount(int port);
 void CanOpenInit(CanOpenImage_t* images, int count);
 
 /* J1939. */
@@ -221,6 +263,10 @@ typedef struct {
   uint8 DataByte[8];
 } J1939Message_t;
 typedef struct {
+  uint8* buf;
+  int State;
+} j1939tp_rx_t;
+typedef struct {
   int ControllerId;
   FlexCANControllerSt* CANController;
   int PgnTxTableSize;
@@ -232,7 +278,7 @@ typedef struct {
   J1939PgnRxTable_t* PgnRxTable;
   J1939PgnRxTable_t* PgnGenRxTable;
   int AddressPendingTimer;
-  int AddressClaimedStatus;
+  signed char AddressClaimedStatus;
   FifoParams_t FifoParamsRx;
   FifoParams_t FifoParamsTx;
   int Errors;
@@ -243,7 +289,28 @@ typedef struct {
   int TpCurrentPacket;
   int TpNumPackets;
   int BaudRate;
+  int SourceAddress;
+  uint32 Name[2];
+  int RxBamBuffNmb;
+  int RxRtsBuffNmb;
+  int TpTxBuffSize;
+  uint8* TpTxBuffBAM;
+  uint8* TpTxBuffRTS;
+  int TpRxBuffSize;
+  j1939tp_rx_t* TpRxBuffBAM;
+  j1939tp_rx_t* TpRxBuffRTS;
+  uint8 (*AppAltHandlerRx)(uint8* can_msg);
+  int RxOverFlowCounter;
+  int TxOverFlowCounter;
+  int RxStatusFlags;
+  int TxStatusFlags;
+  int NumBytes;
+  int NumIrq;
+  int NumIrqe;
+  int RxCounter;
 } J1939Image_t;
+void J1939Close(int port);
+void J1939Open(int port);
 void J1939ImageInit(J1939Image_t* images, int count);
 
 /* Custom CAN. */
@@ -279,7 +346,25 @@ typedef struct {
   int BusOff;
   int BaudRate;
   int IdType;
+  uint8 (*AppAltHandlerRx)(uint8* can_msg);
+  int RxOverFlowCounter;
+  int TxOverFlowCounter;
+  int RxStatusFlags;
+  int TxStatusFlags;
+  int NumBytes;
+  int NumIrq;
+  int NumIrqe;
+  int RxCounter;
 } CustomImage_t;
+void CustomOpen(int port);
+void CustomClose(int port);
 void CustomInit(CustomImage_t* images, int count);
+
+/* Board status and the simulated registers. */
+enum { NO_FAULT, LIMP, FAULT };
+extern int Can_Led_Status, Can_Led_Status2, Can_Led_Status3;
+extern int VmeMasterController, BackupCpuStatus;
+extern unsigned char ee_serial_num[];
+unsigned short VURE_vmeRdUint16(unsigned long address);
 
 #endif
