@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a synthetic application of N blocks: gen_app.py N [basename] [--types T1,T2,...] [--modbus=P]
+"""Writes a synthetic application of N blocks: gen_app.py N [basename] [--types T1,T2,...] [--modbus=P] [--can]
 
 Blocks are spread over every timed rate group (BLK_CNT grows with N so that
 the task functions fit the block files); real inputs are linked into
@@ -8,6 +8,8 @@ repeat groups get two to five instances, and a SYS_INFO block heads it.
 Value lines come from the coder's own template table, so every block reads.
 With --modbus=P it adds a MODBUS_S block of P points in each of its four
 groups and a MODBUS_M block of P/2 slaves with one point per group.
+With --can the application also holds a ZEPH main card whose four CAN ports
+carry J1939 networks of 255 CAN_WRITE and 255 CAN_READ blocks each.
 """
 import os
 import random
@@ -68,13 +70,14 @@ def load_templates():
 
 
 class App:
-    def __init__(self, n, types, seed=1):
+    def __init__(self, n, types, seed=1, can=False):
         self.rnd = random.Random(seed)
         self.templates = load_templates()
         self.types = [t for t in types if t in self.templates]
         self.n = n
         self.outputs = {r: [] for r in RATES}  # real outputs per group: "BLOCK.FIELD"
         self.lines = []
+        self.can = can
 
     def value(self, f, rate, block, fixed=None):
         if fixed and f.name in fixed:
@@ -124,6 +127,40 @@ class App:
             out += [t, "MB.%s" % t, "%d field count; Block ID = %d" % (count, self.n + 2 + i)]
             self.fields(flds, '"160"', t, out, counts, fixed)
 
+    def block(self, out, t, name, values, lists=None):
+        """One block with the given value lines; lists: repeat group -> entry values."""
+        lists = lists or {}
+        flds = self.templates[t]
+        out += [t, name, "%d field count; Block ID = 0" % sum(1 for f in flds if f.record())]
+        for f in flds:
+            if f.group:
+                entries = lists.get(f.name, [""])
+                per = sum(1 for s in f.sub if s.record())
+                out.append(str(per * len(entries)))
+                for k, e in enumerate(entries):
+                    if k:
+                        out.append(str(k + 1))
+                    for sf in f.sub:
+                        if sf.has_line():
+                            out.append(e if sf.record() and sf.dir == ":" and sf.type.startswith("%") else "")
+                out.append("END_REPEAT")
+            elif f.has_line():
+                out.append(values.get(f.name, ""))
+
+    def can_blocks(self, out):
+        self.block(out, "ZEPH", "_MASTER.ZEPH", {})
+        self.block(out, "ZEPH_MAIN", "_MASTER.MAIN", {"CAN_0%d" % p: "CAN.PORT%d" % p for p in range(1, 5)})
+        for p in range(1, 5):
+            self.block(out, "CAN_PORT", "CAN.PORT%d" % p, {"RATEGRP": '"10"'}, {"RPT": ["CAN.NET%d" % p]})
+            writes = ["CAN%d.W%d" % (p, i) for i in range(255)]
+            reads = ["CAN%d.R%d" % (p, i) for i in range(255)]
+            self.block(out, "J1939_NTW", "CAN.NET%d" % p, {"RATEGRP": '"10"', "CAN_NTW_EN": "TRUE"},
+                       {"RPTtx": writes, "RPTrcv": reads})
+            for w in writes:
+                self.block(out, "CAN_WRITE", w, {"RATEGRP": '"10"'})
+            for r in reads:
+                self.block(out, "CAN_READ", r, {"RATEGRP": '"10"'})
+
     def write(self, base, modbus=0):
         out = ["%% QEL 3.11%% 09/22/16 17:01:18", "SID File = From QEL, same namespace", "END_HDR_INFO",
                "SYS_INFO", "_MASTER._SYS_INFO", "48 field count; Block ID = 1",
@@ -142,6 +179,8 @@ class App:
                     self.outputs[rate].append(name + "." + f.name)
         if modbus:
             self.modbus_blocks(modbus, out)
+        if self.can:
+            self.can_blocks(out)
         out.append("")
         with open(base + ".CDR", "w") as fp:
             fp.write("\n".join(out) + "\n")
@@ -159,7 +198,7 @@ def main():
             modbus = int(a.split("=", 1)[1])
     n = int(args[0]) if args else 2000
     base = args[1] if len(args) > 1 else "bench%d" % n
-    App(n, types).write(base, modbus)
+    App(n, types, can="--can" in sys.argv[1:]).write(base, modbus)
 
 
 if __name__ == "__main__":

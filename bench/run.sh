@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the coder in release mode and measures it on synthetic applications
 # of 2,000, 20,000 and 50,000 blocks: wall time, peak memory, bytes written,
-# and the time cc -fsyntax-only takes over the generated files.
+# and the time cc -fsyntax-only takes over the generated files. BENCH_CAN=1
+# adds four J1939 ports of 255 CAN_WRITE and 255 CAN_READ blocks each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-release
@@ -14,7 +15,7 @@ printf '%8s %10s %10s %12s %10s %8s\n' blocks coder_s peak_MiB bytes_out cc_s ra
 for n in ${BENCH_SIZES:-2000 20000 50000}; do
   d=$work/app$n
   mkdir -p "$d"
-  (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app)
+  (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app ${BENCH_CAN:+--can})
   rc=0
   (cd "$d" && TMP="$work/tmp" /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || rc=$?
   if [ $rc -ne 0 ] || ! grep -q "Coder Completed." "$d/coder.out"; then

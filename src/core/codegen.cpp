@@ -239,8 +239,9 @@ void write_task_process(int j, int t, int last_task) {
     c.print("   Xcp_Event( %d, 0 );\n", xcp_event_counter++);
   }
   if (pf_zeph) {
-    if (j == fastest_used_group && !j1939_update_written &&
-        (j1939_port_used[0] || j1939_port_used[1] || j1939_port_used[2] || j1939_port_used[3])) {
+    bool j1939_used = false;
+    for (int p = 0; p < num_can_ports; ++p) j1939_used = j1939_used || j1939_port_used[p];
+    if (j == fastest_used_group && !j1939_update_written && j1939_used) {
       j1939_update_written = true;
       c.print("   j1939_update();\n");
       static const int tick[10] = {0, 0, 0, 1600, 800, 400, 200, 100, 50, 0};
@@ -248,14 +249,14 @@ void write_task_process(int j, int t, int last_task) {
     }
     const int ms = static_cast<int>(base_tick) * rate_group_table[j].period;
     for (int p = 0; p < num_can_ports; ++p) {
-      if (custom_can_used[p] && custom_can_rg[p][j]) {
+      if (custom_network_rate_group[p] != 0 && j < 10 && custom_rg_usage[p][j] == 1) {
         c.print("   if(Customisused[%d])\n", p);
         c.print("      Custom(CANPORT_%c,%d);\n\n", 'A' + p, ms);
       }
     }
     bool canopen_here = false;
     for (int p = 0; p < num_can_ports; ++p) {
-      if (canopen_port_rg[p] == j) {
+      if (co_network_rate_group[p] != 0 && co_network_rate_group[p] == j) {
         canopen_here = true;
         c.print("   if(COisused[%d])\n", p);
         c.print("      CanOpen(CANPORT_%c,%d);\n\n", 'A' + p, ms);

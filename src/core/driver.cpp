@@ -12,6 +12,7 @@
 #include "blocks/naming.h"
 #include "blocks/timing.h"
 #include "blocks/unit_delays.h"
+#include "can/can.h"
 #include "core/codegen.h"
 #include "core/gen_kit.h"
 #include "core/coder.h"
@@ -345,6 +346,7 @@ void reset_run() {
   reset_event_mgr_state(), reset_event_consumer_state();
   reset_j1939_dm_standin();
   reset_service_state();
+  reset_can_state();
   for (int& w : rg_stack_words) w = 0;
 }
 

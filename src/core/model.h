@@ -54,6 +54,11 @@ enum {
   KW_CAN_PORT_INDEX = 6,
   KW_PORT_ATTR1 = 7,
   KW_PORT_ATTR2 = 8,
+  KW_CHANNEL_NUMBER = 9,  // port words: channel, module and chassis
+  KW_MODULE_NUMBER = 10,
+  KW_CHASSIS_NUMBER = 11,
+  KW_PORT_TYPE = 12,        // CAN network blocks
+  KW_SIM_STATUS_BASE = 13,  // first simulated status register
   KW_COUNT = 15
 };
 
@@ -82,6 +87,11 @@ struct ust_block {
   int& latch_ae_num() { return kw[KW_LATCH_AE_NUM]; }
   int& net_table_index() { return kw[KW_NET_TABLE_INDEX]; }
   int& can_port_index() { return kw[KW_CAN_PORT_INDEX]; }
+  int& channel_number() { return kw[KW_CHANNEL_NUMBER]; }
+  int& module_number() { return kw[KW_MODULE_NUMBER]; }
+  int& chassis_number() { return kw[KW_CHASSIS_NUMBER]; }
+  int& port_type() { return kw[KW_PORT_TYPE]; }
+  int& sim_status_base() { return kw[KW_SIM_STATUS_BASE]; }
 };
 
 extern ust_block* block_tree;

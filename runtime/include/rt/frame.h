@@ -104,7 +104,7 @@ void SendAppEvent(int event, const char* text);
 void Xcp_Event(int ev, int arg);
 void j1939_update(void);
 extern int J1939CFG_TICK_PERIOD;
-extern int Customisused[26], COisused[26];
+extern int Customisused[], COisused[];
 void Custom(int port, int ms);
 void CanOpen(int port, int ms);
 enum { CANPORT_A, CANPORT_B, CANPORT_C, CANPORT_D, CANPORT_E, CANPORT_F, CANPORT_G, CANPORT_H, CANPORT_I,

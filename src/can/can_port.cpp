@@ -1,0 +1,82 @@
+// The network block dispatcher, the CAN_PORT block and the CAN message-id
+// table.
+#include <string_view>
+#include <unordered_map>
+
+#include "can/can.h"
+#include "can/can_network_blocks.h"
+#include "core/coder.h"
+#include "core/files.h"
+#include "diagnostics/can_hooks_standin.h"
+#include "platform/sh_mem_can_standin.h"
+
+namespace {
+
+using network_generator = void (*)(ust_block*);
+
+void claimed_without_code(ust_block*) {}
+
+// The network block types and their generators. A type whose generator
+// belongs to a subsystem not built yet is left out, so that the frame
+// reports its blocks as unrecognized.
+const std::unordered_map<std::string_view, network_generator>& network_generators() {
+  static const std::unordered_map<std::string_view, network_generator> table = {
+      {"CAN_PORT", gen_can_port},
+      {"CAN_P_STAT", gen_can_p_stat},
+      {"J1939_NTW", gen_j1939_ntw},
+      {"CUSTOM_NTW", gen_custom_ntw},
+      {"COPEN_NTW", gen_copen_ntw},
+      {"UDS_SVC_22", claimed_without_code},
+      {"UDS_SVC_2E", claimed_without_code},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool network_block_codegen(const std::string& type, ust_block* b) {
+  const auto& table = network_generators();
+  auto it = table.find(type);
+  if (it == table.end()) return false;
+  it->second(b);
+  return true;
+}
+
+void gen_can_port(ust_block* port) {
+  const int p = port->can_port_index();
+  if (p < 0) {
+    con("Error on block: %s.  CAN_PORT not defined in chassis.\n", port->name.c_str());
+    coder_exit(2);
+  }
+  if (p > num_can_ports - 1) {
+    con("Error on block: %s. Too many ports are defined. The limit is %d.\n", port->name.c_str(), num_can_ports);
+    coder_exit(2);
+  }
+  f_hdr.print("extern uint16 CanVersion();\n");
+  ust_block* stat = can_field_block(port, "CAN_P_STAT");
+  if (stat && stat->type() == "CAN_P_STAT") {
+    stat->can_port_index() = port->can_port_index();
+    stat->channel_number() = port->channel_number();
+    stat->module_number() = port->module_number();
+    stat->chassis_number() = port->chassis_number();
+    if (!simulate_mode) f_init.print("   %s = CanVersion();\n", find_block_field(port, "VERSION")->value.c_str());
+  }
+  for (ust_block* x : can_group_blocks(port, "RPT_XCP", "XCP_DEF_"))
+    if (x->type() == "XCP_CAN") gen_xcp_can(x);
+  for (ust_block* u : can_group_blocks(port, "RPT_UDS", "UDS_DEF_"))
+    if (u->type() == "UDS_CAN") gen_uds_can(u, port);
+  if (!simulate_mode)
+    for (ust_block* s : can_group_blocks(port, "RPT_SH_MEM", "SH_MEM_"))
+      if (s->type() == "SH_MEM_PROD") gen_sh_mem_can_tx(s, port);
+}
+
+void clear_can_msg_table(can_msg_entry* table) {
+  for (int i = 0; i < can_msg_table_size; ++i) table[i].state = 0;
+}
+
+void add_can_msg_entry(can_msg_entry* entry, int value, ust_block* b) {
+  entry->value = value;
+  entry->state = value != 0 ? 1 : 2;
+  entry->port = b->can_port_index();
+  entry->name = b->cname.substr(0, 199);
+}

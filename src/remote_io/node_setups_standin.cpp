@@ -1,0 +1,31 @@
+// Stand-in: each node takes the rows its port's tables count for it and
+// writes nothing.
+#include "remote_io/node_setups_standin.h"
+
+namespace {
+void take_rows(int* rx, int* tx, int r, int t) {
+  *rx += r;
+  *tx += t;
+}
+}  // namespace
+
+void gen_remote_node_net_setup_rtd(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+                                   int) {
+  take_rows(rx, tx, 3, 0);
+}
+void gen_remote_node_net_setup_aio(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+                                   int) {
+  take_rows(rx, tx, 4, 1);
+}
+void gen_remote_node_net_setup_bi(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+                                  int) {
+  take_rows(rx, tx, 1, 0);
+}
+void gen_remote_node_net_setup_bo(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+                                  int) {
+  take_rows(rx, tx, 1, 1);
+}
+void gen_remote_node_net_setup_tc(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+                                  int) {
+  take_rows(rx, tx, 3, 0);
+}
