@@ -312,6 +312,7 @@ void reset_run() {
   reset_unit_delay_counters();
   reset_latch1_task_count();
   reset_modbus_state();
+  spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }
 
