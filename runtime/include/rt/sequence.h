@@ -75,33 +75,16 @@ void vlspl_fr(void);
 #endif
 #define REAL_ROUND(r) ((INTEGER)((r) < 0 ? (r) - 0.5 : (r) + 0.5))
 
-/* A time literal: hours, minutes, seconds and milliseconds. */
-static inline struct time_event TC(int h, int m, int s, int ms) {
-  struct time_event t;
-  long total_ms = ((long)h * 3600 + (long)m * 60 + s) * 1000L + ms;
-  t.sec = total_ms / 1000;
-  t.Usec = (total_ms % 1000) * 1000;
-  return t;
-}
-static inline long vl_time_us(struct time_event t) { return t.sec * 1000000L + t.Usec; }
-static inline struct time_event vl_time_of(long us) {
-  struct time_event t;
-  t.sec = us / 1000000L;
-  t.Usec = us % 1000000L;
-  return t;
-}
-static inline struct time_event timer_add(struct time_event a, struct time_event b) {
-  return vl_time_of(vl_time_us(a) + vl_time_us(b));
-}
-static inline struct time_event timer_sub(struct time_event a, struct time_event b) {
-  return vl_time_of(vl_time_us(a) - vl_time_us(b));
-}
-#define TIMER_EQU(a, b) (vl_time_us(a) == vl_time_us(b))
-#define TIMER_NEQ(a, b) (vl_time_us(a) != vl_time_us(b))
-#define TIMER_GTR(a, b) (vl_time_us(a) > vl_time_us(b))
-#define TIMER_GEQ(a, b) (vl_time_us(a) >= vl_time_us(b))
-#define TIMER_LES(a, b) (vl_time_us(a) < vl_time_us(b))
-#define TIMER_LEQ(a, b) (vl_time_us(a) <= vl_time_us(b))
+/* Time literals (hours, minutes, seconds, milliseconds) and timer arithmetic. */
+struct time_event TC(int h, int m, int s, int ms);
+struct time_event timer_add(struct time_event a, struct time_event b);
+struct time_event timer_sub(struct time_event a, struct time_event b);
+int TIMER_EQU(struct time_event a, struct time_event b);
+int TIMER_NEQ(struct time_event a, struct time_event b);
+int TIMER_GTR(struct time_event a, struct time_event b);
+int TIMER_GEQ(struct time_event a, struct time_event b);
+int TIMER_LES(struct time_event a, struct time_event b);
+int TIMER_LEQ(struct time_event a, struct time_event b);
 
 /* Devices of the sequence program's READ and WRITE statements. */
 int VURE_devOpen(int dev);
