@@ -85,9 +85,10 @@ TEST(SplDeclarations, ErrorsOfDeclarationsAndHeadings) {
     auto res = r.compile(program + "\n");
     EXPECT_EQ(res.code, 3) << c.program << "\n" << res.out;
     EXPECT_TRUE(e2e::contains(res.out, std::string("\n   ") + c.message + "\n")) << c.program << "\n" << res.out;
-    if (*c.near)
+    if (*c.near) {
       EXPECT_TRUE(e2e::contains(res.out, std::string("NEAR TOKEN '") + c.near + "' <<***\n   " + c.message))
           << c.program << "\n" << res.out;
+    }
     EXPECT_TRUE(r.vlsp().ends_with("*** ERROR *** in VLSPL COMPILATION *** INVALID CODE GENERATED")) << c.program;
   }
 }
