@@ -34,7 +34,7 @@ bool moe_type_matches(const spl_type* t, char letter) {
 void ordinary_variable(spl_symbol* v, bool debug) {
   v->cname = v->name;
   v->debug = debug;
-  spl_emit_declaration(f_vlsp, v, ";\n");
+  spl_out.put(spl_declaration_text(v, ";\n"));
 }
 
 void bind_moe(spl_symbol* v, const std::string& binding) {
@@ -42,7 +42,7 @@ void bind_moe(spl_symbol* v, const std::string& binding) {
   ust_fld* f = find_output_ref(binding);
   if (!f) {
     v->cname = v->name;
-    spl_emit_declaration(f_vlsp, v, ";\n");
+    spl_out.put(spl_declaration_text(v, ";\n"));
     spl_error_named("Cannot locate MOE BlockName", binding);
     return;
   }
@@ -201,47 +201,47 @@ void emit_routine_decl(spl_symbol* r) {
   r->proto_written = true;
   const char* name = r->cname.c_str();
   if (r->kind == SK_PROCESS) {
-    f_vlsp.print("extern VLOS_PROCESSID %s%c;\n", name, '_');
-    f_vlsp.print("extern void %s%s(VLOS_PROCESSID);\n", name, "__ONEXIT");
-    f_vlsp.print("extern %s %s(void *pParam);\n\n", "VLOS_PROCESS   ", name);
+    spl_out.print("extern VLOS_PROCESSID %s%c;\n", name, '_');
+    spl_out.print("extern void %s%s(VLOS_PROCESSID);\n", name, "__ONEXIT");
+    spl_out.print("extern %s %s(void *pParam);\n\n", "VLOS_PROCESS   ", name);
   } else if (r->kind == SK_PROCEDURE) {
-    f_vlsp.print("extern %s %s();\n\n", "PROCEDURE ", name);
+    spl_out.print("extern %s %s();\n\n", "PROCEDURE ", name);
   } else {
     // The result type stands before the name, so that the prototype compiles.
-    f_vlsp.print("extern %s ", "FUNCTION  ");
-    spl_emit_ctype(f_vlsp, r->type);
-    f_vlsp.print("%s();\n\n", name);
+    spl_out.print("extern %s ", "FUNCTION  ");
+    spl_out.put(spl_ctype_text(r->type));
+    spl_out.print("%s();\n\n", name);
   }
 }
 
 void emit_scheduler_entry(spl_symbol* main) {
   const char* name = main->cname.c_str();
   f_hdr.print("extern VLOS_PROCESSID vl_sched_;\n");
-  f_vlsp.print("VLOS_PROCESSID vl_sched_;\n");
-  f_vlsp.print("%s%s(void *pParam);\n", "VLOS_PROCESS   ", name);
-  f_vlsp.print("%svl_sched(void *pParam);\n", "VLOS_PROCESS   ");
-  f_vlsp.print("\n");
-  f_vlsp.print("void _VL_MAIN()\n");
-  f_vlsp.print("   {\n");
-  f_vlsp.print("   VLOS_ResumeProcess(vl_sched_=VLOS_CreateProcess((VLOS_PROCESS)vl_sched,REGIONSIZE,");
-  f_vlsp.print("_FREERUN_PRIO, \"vl_sched\", 0));\n");
-  f_vlsp.print("   }\n\n");
+  spl_out.print("VLOS_PROCESSID vl_sched_;\n");
+  spl_out.print("%s%s(void *pParam);\n", "VLOS_PROCESS   ", name);
+  spl_out.print("%svl_sched(void *pParam);\n", "VLOS_PROCESS   ");
+  spl_out.print("\n");
+  spl_out.print("void _VL_MAIN()\n");
+  spl_out.print("   {\n");
+  spl_out.print("   VLOS_ResumeProcess(vl_sched_=VLOS_CreateProcess((VLOS_PROCESS)vl_sched,REGIONSIZE,");
+  spl_out.print("_FREERUN_PRIO, \"vl_sched\", 0));\n");
+  spl_out.print("   }\n\n");
   f_kill.print("   if (vl_sched_ != 0)\n");
   f_kill.print("   {\n");
   f_kill.print("      VLOS_KillProcess(vl_sched_);\n");
   f_kill.print("   }\n");
-  f_vlsp.print("%svl_sched(void *pParam)\n", "VLOS_PROCESS   ");
-  f_vlsp.print("{\n");
+  spl_out.print("%svl_sched(void *pParam)\n", "VLOS_PROCESS   ");
+  spl_out.print("{\n");
   spl_indent_more();
   spl_emit_activate(nullptr, main, nullptr, false);
   if (ft_mode == 1) {
-    f_vlsp.print("   LOOP\n");
-    f_vlsp.print("      vlspl_fr();\n");
-    f_vlsp.print("   ENDLOOP\n");
+    spl_out.print("   LOOP\n");
+    spl_out.print("      vlspl_fr();\n");
+    spl_out.print("   ENDLOOP\n");
   }
   spl_indent_less();
-  f_vlsp.print("return(0);\n");
-  f_vlsp.print("}\n\n");
+  spl_out.print("return(0);\n");
+  spl_out.print("}\n\n");
 }
 
 void emit_heading(spl_symbol* r) {
@@ -249,49 +249,49 @@ void emit_heading(spl_symbol* r) {
   const char* name = r->cname.c_str();
   spl_indent();
   if (r->kind == SK_PROCESS) {
-    f_vlsp.print("/**************** %s ****************/\n", name);
-    f_vlsp.print("VLOS_PROCESSID %s%c;\n", name, '_');
+    spl_out.print("/**************** %s ****************/\n", name);
+    spl_out.print("VLOS_PROCESSID %s%c;\n", name, '_');
     const bool main = r == spl_main_process;
     if (main && !simulate_mode) emit_scheduler_entry(r);
     if (main && simulate_mode)
-      f_vlsp.print("__declspec( dllexport ) %s_VL_MAIN(void *pParam)\n", "VLOS_PROCESS   ");
+      spl_out.print("__declspec( dllexport ) %s_VL_MAIN(void *pParam)\n", "VLOS_PROCESS   ");
     else
-      f_vlsp.print("%s%s(void *pParam)\n", "VLOS_PROCESS   ", name);
-    f_vlsp.print("{\n");
+      spl_out.print("%s%s(void *pParam)\n", "VLOS_PROCESS   ", name);
+    spl_out.print("{\n");
     return;
   }
-  f_vlsp.print("/*............... %s ...............*/\n", name);
+  spl_out.print("/*............... %s ...............*/\n", name);
   if (r->kind == SK_PROCEDURE) {
-    f_vlsp.print("PROCEDURE ");
+    spl_out.print("PROCEDURE ");
   } else {
-    f_vlsp.print("FUNCTION  ");
-    spl_emit_ctype(f_vlsp, r->type);
+    spl_out.print("FUNCTION  ");
+    spl_out.put(spl_ctype_text(r->type));
   }
-  f_vlsp.print("%s(", name);
+  spl_out.print("%s(", name);
   bool first = true;
   for (spl_symbol* p = r->scope->first; p && spl_is_param(p); p = p->next) {
-    f_vlsp.print(first ? "%s" : ", %s", p->cname.c_str());
+    spl_out.print(first ? "%s" : ", %s", p->cname.c_str());
     first = false;
   }
-  f_vlsp.print(")\n");
-  for (spl_symbol* p = r->scope->first; p && spl_is_param(p); p = p->next) spl_emit_declaration(f_vlsp, p, ";\n");
-  f_vlsp.print("{\n");
+  spl_out.print(")\n");
+  for (spl_symbol* p = r->scope->first; p && spl_is_param(p); p = p->next) spl_out.put(spl_declaration_text(p, ";\n"));
+  spl_out.print("{\n");
 }
 
 void parameter_block(spl_symbol* r) {
   const char* name = r->cname.c_str();
-  f_vlsp.print("/**--- Extract VLSPL Parameters from PROCESS Parameter List ---**/\n");
+  spl_out.print("/**--- Extract VLSPL Parameters from PROCESS Parameter List ---**/\n");
   for (spl_symbol* p = r->scope->first; p && spl_is_param(p); p = p->next) {
-    spl_emit_declaration(f_vlsp, p, " = ");
-    f_vlsp.print("((struct _%spParam *) pParam)->%s;\n", name, p->cname.c_str());
+    spl_out.put(spl_declaration_text(p, " = "));
+    spl_out.print("((struct _%spParam *) pParam)->%s;\n", name, p->cname.c_str());
   }
-  f_vlsp.print("\n     /* Now, Release the parameter block */\n");
+  spl_out.print("\n     /* Now, Release the parameter block */\n");
   spl_indent();
-  f_vlsp.print("VLOS_FreeMem(pParam, sizeof(struct _%spParam));\n", name);
-  f_vlsp.print("/**--------------  End of PROCESS Parameter List --------------**/\n\n");
+  spl_out.print("VLOS_FreeMem(pParam, sizeof(struct _%spParam));\n", name);
+  spl_out.print("/**--------------  End of PROCESS Parameter List --------------**/\n\n");
   f_hdr.print("/* Declare struct for VLSPL Process \"%s\" parameter list */\n", name);
   f_hdr.print("struct _%spParam {\n", name);
-  for (spl_symbol* p = r->scope->first; p && spl_is_param(p); p = p->next) spl_emit_declaration(f_hdr, p, ";\n");
+  for (spl_symbol* p = r->scope->first; p && spl_is_param(p); p = p->next) f_hdr.put(spl_declaration_text(p, ";\n"));
   f_hdr.print("};\n\n");
 }
 
@@ -310,31 +310,31 @@ void routine_body(spl_symbol* r, const std::string& routine_name) {
   spl_indent_more();
   if (r->kind == SK_FUNCTION) {
     spl_indent();
-    spl_emit_ctype(f_vlsp, r->type);
-    f_vlsp.print("_%s;\n", r->cname.c_str());
+    spl_out.put(spl_ctype_text(r->type));
+    spl_out.print("_%s;\n", r->cname.c_str());
   }
   spl_declarations(2);
   spl_expect(TK_BEGIN);
   if (r->kind == SK_PROCESS && r->scope->nparams > 0) parameter_block(r);
   if (r == spl_main_process) {
     if (pf_nt_cpu)
-      f_vlsp.print("  VLOS_OpenAndWaitEvent(APPINITED_EVENTNAME, VLOS_NOTIMELIMIT);\n");
+      spl_out.print("  VLOS_OpenAndWaitEvent(APPINITED_EVENTNAME, VLOS_NOTIMELIMIT);\n");
     else
-      f_vlsp.print("  VLOS_WaitSemaphore(app_inited,VLOS_NOTIMELIMIT);\n");
+      spl_out.print("  VLOS_WaitSemaphore(app_inited,VLOS_NOTIMELIMIT);\n");
   }
   spl_statement_list();
   if (r->kind == SK_PROCESS) {
     spl_emit_onexit();
   } else if (r->kind == SK_FUNCTION) {
     spl_indent();
-    f_vlsp.print("return(_%s);\n", r->cname.c_str());
+    spl_out.print("return(_%s);\n", r->cname.c_str());
   }
   spl_current_scope = spl_global_scope;
   spl_expect(TK_END);
   spl_indent_less();
   spl_indent();
-  f_vlsp.print("}\n");
-  f_vlsp.print("\n");
+  spl_out.print("}\n");
+  spl_out.print("\n");
   spl_routine_sym = nullptr;
 }
 
@@ -348,7 +348,7 @@ void spl_program() {
     else
       spl_accept(TK_SEMI);
   } while (spl_token != TK_EOF);
-  f_vlsp.print("\n");
+  spl_out.print("\n");
 }
 
 void spl_declarations(int level) {
@@ -364,7 +364,7 @@ void spl_declarations(int level) {
         type_declaration();
     }
   }
-  if (any) f_vlsp.print("\n");
+  if (any) spl_out.print("\n");
 }
 
 bool spl_routine() {

@@ -67,6 +67,7 @@ void spl_compile_file(const std::string& path) {
   spl_wait_on_error = true;
   spl_listing = false;
   spl_abandoned = false;
+  spl_out.capture.clear();
   spl_file_path = path;
   con("VLSPL file %s: ", path.c_str());
   if (!spl_open_source(path)) {
@@ -125,6 +126,8 @@ void spl_out_of_memory() {
 }
 
 void spl_reset() {
+  spl_out.capture.clear();
+  spl_units = 0;
   spl_started = false;
   spl_compiled = false;
   spl_error_count = 0;

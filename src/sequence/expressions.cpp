@@ -393,9 +393,9 @@ void append_operator(const spl_expr* e, spl_text& out) {
 
 void check_break(spl_text& out) {
   if (out.nobreak || out.buf.size() <= line_break) return;
-  if (out.wrote_line) f_vlsp.put(std::string(static_cast<size_t>(spl_indent_width) + 4, ' '));
-  f_vlsp.put(out.buf);
-  f_vlsp.put("\n");
+  if (out.wrote_line) spl_out.put(std::string(static_cast<size_t>(spl_indent_width) + 4, ' '));
+  spl_out.put(out.buf);
+  spl_out.put("\n");
   out.wrote_line = true;
   out.buf.clear();
 }
@@ -559,11 +559,12 @@ spl_expr* spl_variable() {
       } else {
         if (spl_runtime_checks) {
           spl_indent();
-          f_vlsp.put("BOUNDS(");
+          spl_out.put("BOUNDS(");
           spl_emit_expr(index);
-          f_vlsp.print(", %1d, %1d, \"Subscript out of bounds\", \"%s\", %1d);\n", static_cast<int>(t->lo),
+          spl_out.print(", %1d, %1d, \"Subscript out of bounds\", \"%s\", %1d);\n", static_cast<int>(t->lo),
                        static_cast<int>(t->hi), spl_routine_sym ? spl_routine_sym->cname.c_str() : "",
                        static_cast<int>(spl_line_number));
+          ++spl_units;
         }
         if (t->lo != 0) index = node2(12, spl_t_integer, index, int_literal(t->lo));
       }
@@ -779,8 +780,8 @@ void gen_ref_expr(spl_expr* e, spl_text& out) {
 void spl_emit_expr(spl_expr* e) {
   spl_text t;
   gen_ref_expr(e, t);
-  if (t.wrote_line) f_vlsp.put(std::string(static_cast<size_t>(spl_indent_width) + 4, ' '));
-  f_vlsp.put(t.buf);
+  if (t.wrote_line) spl_out.put(std::string(static_cast<size_t>(spl_indent_width) + 4, ' '));
+  spl_out.put(t.buf);
 }
 
 std::string spl_expr_text(spl_expr* e) {

@@ -29,6 +29,7 @@ std::string spl_string_text;
 int spl_op = 0;
 int spl_sym_kind = 0;
 bool spl_tc_bare = false;
+long spl_token_serial = 0;
 bool spl_listing = false;
 bool spl_runtime_checks = false;
 bool spl_loop_delay = true;
@@ -327,6 +328,7 @@ void spl_close_source() {
 }
 
 void spl_next_token() {
+  ++spl_token_serial;
   spl_token = TK_NONE;
   while (spl_token == TK_NONE) {
     spl_token_text.clear();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/outfile.h"
 
@@ -119,6 +121,7 @@ extern std::string spl_string_text;
 extern int spl_op;
 extern int spl_sym_kind;
 extern bool spl_tc_bare;  // the TC keyword came without a literal
+extern long spl_token_serial;  // counts the tokens scanned
 extern bool spl_listing, spl_runtime_checks, spl_loop_delay;
 bool spl_open_source(const std::string& path);
 void spl_close_source();
@@ -149,8 +152,8 @@ void spl_open_scope(int kind);
 void spl_io_type(spl_type* t);
 void spl_array_type(spl_type* t);
 void spl_simple_type(spl_type* t);
-void spl_emit_declaration(out_file& f, spl_symbol* s, const char* suffix);
-void spl_emit_ctype(out_file& f, const spl_type* t);
+// The C declaration of a symbol at the current indentation, with the suffix.
+std::string spl_declaration_text(const spl_symbol* s, const char* suffix);
 std::string spl_ctype_text(const spl_type* t);
 void spl_indent();
 void spl_indent_more();
@@ -205,6 +208,26 @@ void spl_emit_deactivate(spl_expr* ref);
 void spl_emit_onexit();
 // The routine whose body is being compiled (spl_current_scope may be global in ONEXIT).
 extern spl_symbol* spl_routine_sym;
+
+// ---- Output -------------------------------------------------------------------------
+// The text of the routines: into tmp_vlsp.c, or into the innermost capture
+// while a branch is compiled.
+struct spl_sink {
+  std::vector<std::string*> capture;
+  [[gnu::format(printf, 2, 3)]] void print(const char* fmt, ...);
+  void put(std::string_view text);
+};
+extern spl_sink spl_out;
+// C statements written by the statement being compiled, at its own level.
+extern int spl_units;
+
+// ---- Device input and output ---------------------------------------------------
+void spl_read();
+void spl_readln();
+void spl_write(bool newline);
+void spl_read_variable(spl_expr* device);
+void spl_write_item(std::string& format, std::string& args, int& width, spl_expr* device);
+void spl_emit_printf(spl_expr* device, std::string& format, std::string& args, int& width, bool newline);
 
 // ---- Allocation -------------------------------------------------------------------
 #include <memory>

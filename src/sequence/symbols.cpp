@@ -1,6 +1,8 @@
 // The symbol table in two levels (the global scope and one scope per
 // routine), the type syntax, C declarations and the indentation of the text.
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 
 #include "core/files.h"
 #include "sequence/spl.h"
@@ -235,32 +237,68 @@ std::string spl_ctype_text(const spl_type* t) {
   }
 }
 
-void spl_emit_ctype(out_file& f, const spl_type* t) { f.put(spl_ctype_text(t)); }
 
 const spl_type* spl_base_elem(const spl_type* t) {
   while (t && t->code == TY_ARRAY && t->elem) t = t->elem;
   return t;
 }
 
-void spl_emit_declaration(out_file& f, spl_symbol* s, const char* suffix) {
-  f.put(std::string(static_cast<size_t>(spl_indent_width), ' '));
-  spl_emit_ctype(f, s->type);
+std::string spl_declaration_text(const spl_symbol* s, const char* suffix) {
+  std::string d(static_cast<size_t>(spl_indent_width), ' ');
+  d += spl_ctype_text(s->type);
   const bool pointer =
       s->kind == SK_VARPARAM && s->type && s->type->code != TY_ARRAY && s->type->code != TY_STRING;
-  f.print("%s%s", pointer ? "*" : " ", s->cname.c_str());
+  d += pointer ? "*" : " ";
+  d += s->cname;
+  char dim[32];
   for (const spl_type* t = s->type; t; t = t->elem) {
     if (t->code == TY_STRING) {
-      f.print("[%1d]", t->len + 1);
+      std::snprintf(dim, sizeof dim, "[%1d]", t->len + 1);
+      d += dim;
       break;
     }
     if (t->code != TY_ARRAY) break;
-    f.print("[%1d]", static_cast<int>(static_cast<int64_t>(t->hi) - t->lo + 1));
+    std::snprintf(dim, sizeof dim, "[%1d]", static_cast<int>(static_cast<int64_t>(t->hi) - t->lo + 1));
+    d += dim;
   }
-  f.put(suffix);
+  return d + suffix;
 }
 
 void spl_indent() {
-  if (spl_indent_width > 0) f_vlsp.put(std::string(static_cast<size_t>(spl_indent_width), ' '));
+  if (spl_indent_width > 0) spl_out.put(std::string(static_cast<size_t>(spl_indent_width), ' '));
+}
+
+spl_sink spl_out;
+
+void spl_sink::print(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  char small[256];
+  va_list again;
+  va_copy(again, ap);
+  const int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  va_end(ap);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    va_end(again);
+    put(std::string_view(small, static_cast<size_t>(n)));
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(big.data(), big.size(), fmt, again);
+  va_end(again);
+  big.resize(static_cast<size_t>(n));
+  put(big);
+}
+
+void spl_sink::put(std::string_view text) {
+  if (!capture.empty())
+    capture.back()->append(text);
+  else
+    f_vlsp.put(text);
 }
 void spl_indent_more() { spl_indent_width += 2; }
 void spl_indent_less() {

@@ -27,6 +27,7 @@ const char* const seeds[] = {
     "  ACTIVATE WORKER(I, R); ACTIVATE PI AS WORKER(1, R); WAIT(B); WAIT(SYSCLOCK > T);\n"
     "  CRITICAL (2) BEGIN A[I, 1] := ROUND(R); C := CHR(ORD('a') + 1) END;\n"
     "  READ(D, I, R); READLN(D); INITPID(PI); ATTACH(D); RELEASE(D);\n"
+    "  P(S); WRITE(D, S:4, C, B, T, I:3, R:6:1);\n"
     "  IF ACTIVE(WORKER) THEN DEACTIVATE WORKER; DEACTIVATE PI; HALT\n"
     "END;\n",
     "VAR X : INTEGER MOE; VAR Y.Z : REAL DEBUG; TYPE T = STRING(20);\n"

@@ -25,6 +25,7 @@
 #include "e2e.h"
 #include "sequence/sequence.h"
 #include "sequence/spl.h"
+#include "service/dbug_rows_standin.h"
 
 namespace spl_test {
 
@@ -51,6 +52,7 @@ class run {
     dir_ = mkdtemp(buf.data());
     reset_run();
     app_basename = "app";
+    reset_dbug_rows();
     load_template_table();
     // The RETURN prompts read the console: give them an empty input.
     if (!std::freopen("/dev/null", "r", stdin)) ADD_FAILURE() << "no /dev/null";
@@ -138,7 +140,7 @@ class run {
   static std::vector<std::pair<out_file*, const char*>> files() {
     return {{&f_info, "info"},       {&f_blk, "tmp_blk.c"},   {&f_sym, "app.SYM"},       {&f_init, "tmp_init.c"},
             {&f_ee, "tmp_ee.c"},     {&f_hdr, "tmp_hdr.h"},   {&f_ram, "tmp_ram.c"},     {&f_rt_v, "tmp_rt_v.c"},
-            {&f_vlsp, "tmp_vlsp.c"}, {&f_kill, "kill.c"}};
+            {&f_vlsp, "tmp_vlsp.c"}, {&f_kill, "kill.c"},    {&f_serv, "tmp_serv.c"}};
   }
   fs::path dir_;
 };
