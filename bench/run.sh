@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the coder in release mode and measures it on synthetic applications
 # of 2,000, 20,000 and 50,000 blocks: wall time, peak memory, bytes written,
-# and the time cc -fsyntax-only takes over the generated files. BENCH_CAN=1
-# adds four J1939 ports of 255 CAN_WRITE and 255 CAN_READ blocks each.
+# and the time cc -fsyntax-only takes over the generated files; then the
+# sequence-language compiler on programs of 10,000 and 100,000 statements.
+# BENCH_CAN=1 adds four J1939 ports of 255 CAN_WRITE and 255 CAN_READ blocks each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-release
@@ -33,4 +34,15 @@ for n in ${BENCH_SIZES:-2000 20000 50000}; do
   ccs=$(echo "$end - $start" | bc)
   ratio=$(echo "scale=3; $secs / $ccs" | bc)
   printf '%8d %10s %10d %12d %10s %8s\n' "$n" "$secs" $((kib / 1024)) "$bytes" "$ccs" "$ratio"
+done
+
+# The sequence-language compiler on programs of 10,000 and 100,000 statements.
+printf '\n%10s %10s %10s\n' statements coder_s peak_MiB
+for n in ${BENCH_SPL_SIZES:-10000 100000}; do
+  d=$work/spl$n
+  mkdir -p "$d"
+  (cd "$d" && python3 "$root/bench/gen_spl.py" "$n" app)
+  (cd "$d" && TMP="$work/tmp" /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || true
+  read -r secs kib < <(tail -n 1 "$d/time.txt")
+  printf '%10d %10s %10d\n' "$n" "$secs" $((kib / 1024))
 done

@@ -347,6 +347,7 @@ void reset_run() {
   reset_j1939_dm_standin();
   reset_service_state();
   reset_can_state();
+  spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }
 
