@@ -1,9 +1,11 @@
 #include "core/reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "core/coder.h"
@@ -38,7 +40,8 @@ const char* const expected_template_date = "09/22/16 17:01:18";
 // Line source over the application file.
 class line_reader {
  public:
-  explicit line_reader(FILE* fp) : fp_(fp) {}
+  // size: the length of the file in bytes (0 when unknown).
+  line_reader(FILE* fp, uintmax_t size) : fp_(fp), size_(size) {}
   ~line_reader() { std::free(buf_); }
 
   // One raw line without its line end (LF, or CR LF); false at end of file.
@@ -78,6 +81,23 @@ class line_reader {
     return false;
   }
 
+  // How many records to reserve for a repeat group whose count line gives
+  // count: the count, but never more than the rest of the file can hold
+  // (every instance has a line per field that has one, and a line of its
+  // own after the first), so that a wrong count costs no memory.
+  size_t record_hint(long count, const fld_template* fields) {
+    if (count <= 0) return 0;
+    size_t per = 0, lines = 1;
+    for (const fld_template* t = fields; t; t = t->next) {
+      if (t->kind == 1 || !t->dir.empty()) ++per;
+      if (t->kind != 1 && t->has_line()) ++lines;
+    }
+    const long here = std::ftell(fp_);
+    if (here < 0 || size_ < static_cast<uintmax_t>(here)) return 0;
+    size_t room = static_cast<size_t>(size_ - static_cast<uintmax_t>(here)) / lines * per + per;
+    return std::min(static_cast<size_t>(count), room);
+  }
+
   bool at_eof() const { return eof_; }
   FILE* fp() const { return fp_; }
 
@@ -86,6 +106,7 @@ class line_reader {
   char* buf_ = nullptr;
   size_t cap_ = 0;
   bool eof_ = false;
+  uintmax_t size_;
 };
 
 struct read_context {
@@ -169,6 +190,7 @@ void read_fields(read_context& cx, const fld_template* first, std::vector<ust_fl
 std::vector<ust_fld> getrptfldlist(read_context& cx, const fld_template* group, ust_block* blk,
                                    const std::string& outer_suffix) {
   std::vector<ust_fld> recs;
+  recs.reserve(cx.in->record_hint(std::atol(cx.line.c_str()), group->sub));
   int k = 0;
   while (cx.line != "END_REPEAT") {
     if (!cx.in->next_line(cx.line)) {
@@ -397,7 +419,9 @@ void readust(const std::string& path, ust_block** root, const blk_template* temp
     coder_exit(2);
   }
   std::unique_ptr<FILE, int (*)(FILE*)> closer(fp, std::fclose);
-  line_reader in(fp);
+  std::error_code size_error;
+  const uintmax_t size = std::filesystem::file_size(path, size_error);
+  line_reader in(fp, size_error ? 0 : size);
   check_ust_header(in);
 
   read_context cx{&in, "", false};
