@@ -8,6 +8,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/rc.h"
+#include "diagnostics/diagnostics.h"
 #include "diagnostics/dm_setups_standin.h"
 
 std::vector<std::string> pgn_handler_rows, pgn_rx_handler_rows;
@@ -152,7 +153,7 @@ void setup_j1939_network(ust_block* network, int port_index) {
   if (ust_block* mangr = can_field_block(network, "DM_MANGR")) {
     take_port(mangr, network);
     dm_mangr_by_port[port_index] = mangr;
-    setup_dm_messages(mangr, &tx, &rx, sa, network);
+    setup_dm_messages(mangr, &tx, &rx);
     for (int& f : dm_port_usage[port_index]) f = 0;
   }
   if (ust_block* dma = can_field_block(network, "J1939_DMA")) {

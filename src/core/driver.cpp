@@ -31,7 +31,6 @@
 #include "core/templates.h"
 #include "core/userblock.h"
 #include "core/util.h"
-#include "can/j1939_dm_standin.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/diagnostics.h"
 #include "platform/platform.h"
@@ -344,7 +343,6 @@ void reset_run() {
   reset_latch1_task_count();
   reset_modbus_state();
   reset_event_mgr_state(), reset_event_consumer_state();
-  reset_j1939_dm_standin();
   reset_service_state();
   reset_can_state();
   spl_reset();

@@ -9,7 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "can/j1939_dm_standin.h"
+#include "can/can.h"
+#include "can/can_members.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
@@ -172,7 +173,7 @@ ust_block* dm_network_of(ust_block* mgr) {
 void dm_find(ust_block* d, dm_context& c) {
   c.block = d;
   const int port = d->can_port_index();
-  c.mgr = port >= 0 && port < dm_can_ports ? dm_mangr_by_port[port] : nullptr;
+  c.mgr = port >= 0 && port < num_can_ports ? dm_mangr_by_port[port] : nullptr;
   if (!c.mgr)
     dm_refuse("ERROR:" + d->name + " Not found in Parent.\nMake sure Image is defined in DM_MANGR\n"
               "and DM_MANGR is defined in J1939_NTW\n");

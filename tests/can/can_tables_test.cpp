@@ -203,8 +203,8 @@ TEST(CanTables, J1939RowsByMemberKind) {
   app a;
   a.start(on_port_a(block("J1939_NTW", "S.N", {{"CAN_NTW_EN", "TRUE"}, {"DM_MANGR", "S.DM"}},
                           {{"RPTtx", "Tx_PGN_", {"S.W1", "S.BAM"}}, {"RPTrcv", "Rcv_PGN_", {"S.G1", "S.R1"}}}),
-                    block("DM_MANGR", "S.DM", {}, {{"RPTmsg", "DM_MSG_", {"S.D7", "S.D1", "S.D2"}}}) +
-                        block("DM7_30_MSG", "S.D7") + block("DM1_MSG", "S.D1") +
+                    block("DM_MANGR", "S.DM", {{"EVENT_MGR", "S.EM"}}, {{"RPTmsg", "DM_MSG_", {"S.D7", "S.D1", "S.D2"}}}) +
+                        block("EVENT_MGR", "S.EM") + block("DM7_30_MSG", "S.D7") + block("DM1_MSG", "S.D1") +
                         block("DM2_MSG", "S.D2", {{"ENABLE", "FALSE"}}) + block("CAN_WRITE", "S.W1") +
                         block("J1939_BAM", "S.BAM") + block("J1939_MSG", "S.G1") + block("CAN_READ", "S.R1")),
           {"S.PA"});

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "can/j1939_dm_standin.h"
+#include "can/can.h"
+#include "can/can_members.h"
 #include "event_fixture.h"
 
 using evt::count_of;
@@ -137,7 +138,7 @@ TEST(DmSetup, SlotsRowsAndSizes) {
   EXPECT_EQ(pgn_handler_rows[0], "{/* DM1 */0,0,DM1Handler" + a.dm[0]->cname + "},");
   EXPECT_EQ(pgn_handler_rows[1], "");  // DM7_30's handler comes with its own generator
   EXPECT_EQ(pgn_handler_rows[2], "{/* DM2 */0, 0,DM2Handler" + a.dm[2]->cname + "},");
-  EXPECT_EQ(j1939_tp_rx_size[0], 8);
+  EXPECT_EQ(j1939_tp_sizes[static_cast<unsigned char>('A')][0], 8);
   EXPECT_EQ(a.dm[1]->net_table_index(), (1 << 12) | 0);
   EXPECT_EQ(rate_group_table[7].n_gather, 5);
 }
@@ -162,7 +163,7 @@ TEST(DmSetup, DisabledBlocksTakeNoSlotAndListSizesFollowTheMemory) {
     EXPECT_TRUE(has(a.reset_rows(), " J1939APgnTxTable[" + slot + "].Pgn = 0xFECB;\n J1939APgnTxTable[" + slot +
                                         "]." + k.dm2_length + "\n"))
         << a.reset_rows();
-    EXPECT_EQ(j1939_tp_tx_size[0], k.tp_size);
+    EXPECT_EQ(j1939_tp_sizes[static_cast<unsigned char>('A')][1], k.tp_size);
     EXPECT_EQ(a.tx, k.first_slot_of_dm2 + 1);
   }
 }

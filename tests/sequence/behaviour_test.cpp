@@ -109,7 +109,7 @@ void VLOS_KillProcess(VLOS_PROCESSID pid) {
 void VL_Yield(void) { procs[running[depth]].state = PARKED; longjmp(*procs[running[depth]].back, 1); }
 VLOS_PROCESSID getpid(void) { return running[depth]; }
 int VL_IsActive(VLOS_PROCESSID pid) { return pid > 0 && pid <= nprocs && procs[pid].state != DEAD; }
-int VLOS_WaitSemaphore(VLOS_SEMAPHORE s, int t) { (void)s; (void)t; return 0; }
+void VLOS_WaitSemaphore(VLOS_SEMAPHORE s, int t) { (void)s; (void)t; }
 void* VLOS_GetMem(int size) { return malloc(size); }
 void VLOS_FreeMem(void* p, int size) { (void)size; free(p); }
 void VL_WaitTimer(struct time_event t) { (void)t; }

@@ -361,9 +361,16 @@ void CustomClose(int port);
 void CustomInit(CustomImage_t* images, int count);
 
 /* Board status and the simulated registers. */
+#ifndef RT_FAULT_STATES
+#define RT_FAULT_STATES
 enum { NO_FAULT, LIMP, FAULT };
+#endif
 extern int Can_Led_Status, Can_Led_Status2, Can_Led_Status3;
-extern int VmeMasterController, BackupCpuStatus;
+extern int BackupCpuStatus;
+#ifndef RT_VME_MASTER
+#define RT_VME_MASTER
+extern VLBOOLEAN VmeMasterController;
+#endif
 extern unsigned char ee_serial_num[];
 unsigned short VURE_vmeRdUint16(unsigned long address);
 

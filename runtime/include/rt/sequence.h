@@ -21,14 +21,18 @@ typedef struct {
 
 #define PROCEDURE void
 #define FUNCTION
+#ifndef REGIONSIZE
 #define REGIONSIZE 4096
+#endif
+#ifndef _FREERUN_PRIO
 #define _FREERUN_PRIO 1
+#endif
 #define VLOS_NOTIMELIMIT (-1)
 #define APPINITED_EVENTNAME "AppInited"
 
 void* VLOS_GetMem(int size);
 void VLOS_FreeMem(void* p, int size);
-int VLOS_WaitSemaphore(VLOS_SEMAPHORE s, int timeout);
+void VLOS_WaitSemaphore(VLOS_SEMAPHORE s, int timeout);
 int VLOS_OpenAndWaitEvent(const char* name, int timeout);
 VLOS_PROCESSID getpid(void);
 int VL_IsActive(VLOS_PROCESSID pid);
@@ -73,7 +77,9 @@ void vlspl_fr(void);
 #ifndef REAL_TRUNC
 #define REAL_TRUNC(r) ((INTEGER)(r))
 #endif
+#ifndef REAL_ROUND
 #define REAL_ROUND(r) ((INTEGER)((r) < 0 ? (r) - 0.5 : (r) + 0.5))
+#endif
 
 /* Time literals (hours, minutes, seconds, milliseconds) and timer arithmetic. */
 struct time_event TC(int h, int m, int s, int ms);

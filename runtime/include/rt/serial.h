@@ -92,7 +92,10 @@ int modbus(int* port, int* unit, int* format, int* mdflags, VLBOOLEAN* dout, int
 int modmstr();
 VLOS_PROCESS scan_tcp();
 extern int ModbusLooper[];
+#ifndef RT_FAULT_STATES
+#define RT_FAULT_STATES
 enum { NO_FAULT, LIMP, FAULT };
+#endif
 extern int RS232_Led_Status;
 extern int RS485_Led_Status;
 enum { TCDELAY = 13 };
