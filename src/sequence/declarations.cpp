@@ -155,13 +155,7 @@ void formal_parameters(spl_symbol* routine) {
 
 int32_t paren_int() {
   spl_expect(TK_LPAREN);
-  int32_t v = 0;
-  if (spl_token == TK_INTCONST) {
-    v = spl_int_value;
-    spl_next_token();
-  } else {
-    spl_error(std::string("Missing ") + spl_keyword_table[TK_INTCONST]);
-  }
+  const int32_t v = spl_int_literal();
   spl_expect(TK_RPAREN);
   return v;
 }

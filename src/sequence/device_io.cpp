@@ -170,39 +170,26 @@ void spl_write_item(std::string& format, std::string& args, int& width, spl_expr
     spl_error("Cannot WRITE PROCESSID variable");
     return;
   }
-  char piece[64];
   std::string fmt, arg = text;
   long counted = 0;
+  // A conversion with the field's width (the default when none was given).
+  auto sized = [&](long dflt, char conversion) {
+    counted = w < 0 ? dflt : w;
+    fmt = "%" + std::to_string(counted) + conversion;
+  };
   switch (t->code) {
-    case TY_INTEGER:
-      counted = w < 0 ? 8 : w;
-      std::snprintf(piece, sizeof piece, "%%%ldd", counted);
-      fmt = piece;
-      break;
+    case TY_INTEGER: sized(8, 'd'); break;
     case TY_REAL:
     case TY_ANAIO: {
       const long fw = w < 0 ? 13 : w, fp = p < 0 ? 2 : p;
-      std::snprintf(piece, sizeof piece, "%%%ld.%ldf", fw, fp);
-      fmt = piece;
+      fmt = "%" + std::to_string(fw) + "." + std::to_string(fp) + "f";
       counted = fw + fp + 1;
       break;
     }
-    case TY_BOOLEAN:
-      counted = w < 0 ? 5 : w;
-      std::snprintf(piece, sizeof piece, "%%%ldB", counted);
-      fmt = piece;
-      break;
+    case TY_BOOLEAN: sized(5, 'B'); break;
     case TY_DIGITAL:
-    case TY_DIGIO:
-      counted = w < 0 ? 3 : w;
-      std::snprintf(piece, sizeof piece, "%%%ldK", counted);
-      fmt = piece;
-      break;
-    case TY_TIMER:
-      counted = w < 0 ? 16 : w;
-      std::snprintf(piece, sizeof piece, "%%%ldt", counted);
-      fmt = piece;
-      break;
+    case TY_DIGIO: sized(3, 'K'); break;
+    case TY_TIMER: sized(16, 't'); break;
     case TY_CHAR:
       counted = w < 0 ? 1 : w;
       fmt = std::string(counted > 1 ? static_cast<size_t>(counted - 1) : 0, ' ') + "%c";
@@ -216,9 +203,7 @@ void spl_write_item(std::string& format, std::string& args, int& width, spl_expr
         fmt = "%s";
         counted = t->len;
       } else {
-        std::snprintf(piece, sizeof piece, "%%%lds", w);
-        fmt = piece;
-        counted = w;
+        sized(w, 's');
       }
       break;
     default:

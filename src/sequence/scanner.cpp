@@ -369,6 +369,16 @@ void spl_expect(int code) {
   spl_error(std::string("Missing ") + spl_keyword_table[code]);
 }
 
+int32_t spl_int_literal() {
+  if (spl_token != TK_INTCONST) {
+    spl_error(std::string("Missing ") + spl_keyword_table[TK_INTCONST]);
+    return 0;
+  }
+  const int32_t v = spl_int_value;
+  spl_next_token();
+  return v;
+}
+
 bool spl_accept(int code) {
   if (spl_token != code) return false;
   spl_next_token();

@@ -128,6 +128,8 @@ void spl_close_source();
 void spl_next_token();
 void spl_expect(int code);
 bool spl_accept(int code);
+// An integer literal, consumed; "Missing int const" and 0 when there is none.
+int32_t spl_int_literal();
 void spl_scan_width();
 void spl_print_line();
 void spl_scanner_reset();

@@ -54,13 +54,7 @@ int32_t signed_bound() {
     negative = spl_op == OP_SUB;
     spl_next_token();
   }
-  int32_t v = 0;
-  if (spl_token == TK_INTCONST) {
-    v = spl_int_value;
-    spl_next_token();
-  } else {
-    spl_error(std::string("Missing ") + spl_keyword_table[TK_INTCONST]);
-  }
+  const int32_t v = spl_int_literal();
   return negative ? -v : v;
 }
 
@@ -188,13 +182,9 @@ void spl_simple_type(spl_type* t) {
       const int open = spl_token;
       if (open != TK_LBRACK && open != TK_LPAREN) return;
       spl_next_token();
-      int32_t n = 127;
-      if (spl_token == TK_INTCONST) {
-        n = spl_int_value;
-        spl_next_token();
-      } else {
-        spl_error(std::string("Missing ") + spl_keyword_table[TK_INTCONST]);
-      }
+      const bool given = spl_token == TK_INTCONST;
+      int32_t n = spl_int_literal();
+      if (!given) n = 127;
       if (n < 1 || n > 127) {
         spl_error("Strings are limited to MAXSTRNLEN characters maximum");
         n = 127;
