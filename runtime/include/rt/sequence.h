@@ -92,12 +92,10 @@ int TIMER_GEQ(struct time_event a, struct time_event b);
 int TIMER_LES(struct time_event a, struct time_event b);
 int TIMER_LEQ(struct time_event a, struct time_event b);
 
-/* Devices of the sequence program's READ and WRITE statements. */
-int VURE_devOpen(int dev);
-int VURE_devClose(int dev);
+/* Devices of the sequence program's statements (VURE_devOpen, VURE_devClose
+   and VURE_devPrintf come with the serial ports). */
 int VURE_devAttach(int dev);
 int VURE_devRelease(int dev);
-int VURE_devPrintf(int dev, const char* format, ...);
 int VURE_devGet_int(int dev, ...);
 REAL VURE_devGet_real(int dev, ...);
 int VURE_devGet_bool(int dev, ...);
