@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -383,14 +384,17 @@ std::string convert_value_text(const std::string& line, const fld_template* tpl,
 void convert_timer(std::string& text, bool tunable) {
   float a = 0, b = 0, c = 0;
   int n = std::sscanf(text.c_str(), "%f%*c%f%*c%f", &a, &b, &c);
-  float seconds;
+  float seconds = 0;
   switch (n) {
     case 1: seconds = a; break;
     case 2: seconds = a * 60.0f + b; break;
     case 3: seconds = a * 3600.0f + b * 60.0f + c; break;
-    default:
-      con("ERROR:  In convert_timer, invalid time.");
-      coder_exit(2);
+    default: n = 0;
+  }
+  // No number (inf, nan) or more milliseconds than a long holds: as unreadable.
+  if (n == 0 || !std::isfinite(seconds) || std::fabs(seconds / 0.001) >= 9.0e18) {
+    con("ERROR:  In convert_timer, invalid time.");
+    coder_exit(2);
   }
   long ms = static_cast<long>(seconds / 0.001);
   if (ms != 0) ms += 1;

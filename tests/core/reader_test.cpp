@@ -19,8 +19,11 @@ TEST(Reader, ConvertTimer) {
     convert_timer(s, c.tunable);
     EXPECT_EQ(s, c.out) << c.in;
   }
-  std::string bad = "x";
-  EXPECT_THROW(convert_timer(bad, false), coder_exit_exception);
+  // Unreadable, infinite or beyond the millisecond count's range.
+  for (const char* text : {"x", "1e22", "-1e30", "inf", "nan", "1:1e30"}) {
+    std::string bad = text;
+    EXPECT_THROW(convert_timer(bad, false), coder_exit_exception) << text;
+  }
 }
 
 TEST(Reader, ConvertValueTextQuotesStrings) {
