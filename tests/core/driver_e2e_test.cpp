@@ -201,6 +201,22 @@ TEST(Reader, BodyErrors) {
   }
 }
 
+// A repeat group's count line only sizes the record array: a count that is
+// too small, unreadable or far beyond what the file holds reads the same
+// three instances as the right one.
+TEST(Reader, RepeatCountLineDoesNotChangeWhatIsRead) {
+  for (const char* count : {"3", "1", "0", "-7", "x", "9000000000000000000"}) {
+    workdir w;
+    w.write("app.CDR", app_text(std::string("ADD\nA1\n4 field count\n\"10\"\nTRUE\n") + count +
+                                "\n1.0\n2\n2.5\n3\n-4.0\nEND_REPEAT\n"));
+    auto r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, 0) << count << "\n" << r.out;
+    EXPECT_TRUE(contains(w.read("tmp_blk.c"),
+                         "   mr_r[0] = \n       REAL_ADD(RC_1_0, \n       REAL_ADD(RC_2_5, RCminus_4_0));\n"))
+        << count;
+  }
+}
+
 TEST(Reader, QelFilesSection) {
   workdir w;
   w.write("app.CDR", app_text(std::string("QEL_FILES\nunused line\nmain C:\\qel\\main.qel\nsub   D:\\x y\\sub.qel\nEND\n") +
