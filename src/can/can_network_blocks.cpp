@@ -221,6 +221,71 @@ void board_led_status(ust_block* b) {
   c.print("      }\n");
 }
 
+// The branches of a check function: at start-up once all groups have run,
+// and once per reset request; the state output of a CANopen network marks
+// them.
+void check_branch_open(out_file& v, ust_block* b, int branch, const char* state) {
+  const char* init_done = fv(b, "INIT_DONE");
+  if (branch == 0) {
+    v.print("   if((%s == FALSE) && AllRgExecutedwMMM) {//init\n", init_done);
+    if (state) v.print("      %s = 1;\n", state);
+    return;
+  }
+  v.print("   else if((%s == TRUE) && AllRgExecutedwMMM) {//Reset\n", fv(b, "CAN_RST"));
+  v.print("      if(%s == FALSE) {//One Shot\n", fv(b, "RESET_OS"));
+  v.print("         %s = FALSE;\n", init_done);
+  if (state) v.print("         %s = 1;\n", state);
+}
+
+void check_branch_close(out_file& v, ust_block* b, int branch, const char* state) {
+  const char* init_done = fv(b, "INIT_DONE");
+  if (branch == 0) {
+    v.print("      %s = TRUE;\n", init_done);
+    if (state) v.print("      %s = 2;\n", state);
+    v.print("      }\n");
+    return;
+  }
+  v.print("         %s = TRUE;\n", fv(b, "RESET_OS"));
+  v.print("         %s = TRUE;\n", init_done);
+  if (state) v.print("         %s = 2;\n", state);
+  v.print("         }\n");
+  v.print("      }\n");
+}
+
+void check_function_end(out_file& v, ust_block* b) {
+  v.print("   else {\n");
+  v.print("      %s = FALSE;\n", fv(b, "RESET_OS"));
+  v.print("      }\n");
+  v.print("   }\n");
+  v.print("}\n");
+}
+
+// The task code of a J1939 or custom network around its own status lines.
+void message_network_task_head(ust_block* b, const char* array, const char* count, char l) {
+  f_code->print("if(%s == TRUE) // This Image is active - Only set in tmp_init.c\n", fv(b, "ACTIVE"));
+  f_code->print("   {\n");
+  task_image_search(array, count, l);
+  status_outputs(b, array);
+}
+
+void message_network_task_tail(ust_block* b, const char* array, load_form form, const char* fault, bool enable_off,
+                               bool j1939) {
+  out_file& c = *f_code;
+  const int p = period_ms(b);
+  load_comment();
+  c.print("   \n");
+  counted_frames(array);
+  load_lines(b, array, form, p);
+  c.print("   \n");
+  blink_leds(b, fault, p, enable_off);
+  c.print("   }\n");
+  c.print("else // This Image is Inactive\n");
+  c.print("   {\n");
+  status_defaults(c, b, j1939);
+  c.print("   }\n");
+  board_led_status(b);
+}
+
 void baud_branch(out_file& f, ust_block* b) {
   write_baud_lines(f, find_block_field(b, "CAN_BAUD"), "J1939ImagesApp[ti2]");
 }
@@ -236,9 +301,6 @@ void gen_j1939_ntw(ust_block* b) {
   refuse_constant_false(b, "J1939_NTW");
   f_hdr.print("extern void J1939NtwCheck%s();\n", net);
   out_file& v = f_vlsp;
-  const char* init_done = fv(b, "INIT_DONE");
-  const char* name0 = "J1939ImagesApp[ti2].Name[0] = (%s<<28) + (%s<<24) + (%s<<17) + (%s<<8) + (%s<<3) + %s;\n";
-  (void)name0;
   v.print("void J1939NtwCheck%s() {\n", net);
   v.print("int ti2;\n");
   v.print("if(%s == TRUE) {// This Image is active - Only set in tmp_init.c\n", fv(b, "ACTIVE"));
@@ -250,13 +312,7 @@ void gen_j1939_ntw(ust_block* b) {
   v.print("      return;\n");
   for (int branch = 0; branch < 2; ++branch) {
     const char* in = branch == 0 ? "      " : "         ";
-    if (branch == 0) {
-      v.print("   if((%s == FALSE) && AllRgExecutedwMMM) {//init\n", init_done);
-    } else {
-      v.print("   else if((%s == TRUE) && AllRgExecutedwMMM) {//Reset\n", fv(b, "CAN_RST"));
-      v.print("      if(%s == FALSE) {//One Shot\n", fv(b, "RESET_OS"));
-      v.print("         %s = FALSE;\n", init_done);
-    }
+    check_branch_open(v, b, branch, nullptr);
     v.print("%sJ1939Close(CANPORT_%c);\n", in, l);
     v.print("%sJ1939ImagesApp[ti2].BusOff = FALSE;\n", in);
     v.print("%sJ1939ImagesApp[ti2].Errors = 0;\n", in);
@@ -275,28 +331,12 @@ void gen_j1939_ntw(ust_block* b) {
     }
     v.print("%s%s_InitFor1939Reset();\n", in, net);
     v.print("%sJ1939Open(CANPORT_%c);\n", in, l);
-    if (branch == 0) {
-      v.print("      %s = TRUE;\n", init_done);
-      v.print("      }\n");
-    } else {
-      v.print("         %s = TRUE;\n", fv(b, "RESET_OS"));
-      v.print("         %s = TRUE;\n", init_done);
-      v.print("         }\n");
-      v.print("      }\n");
-    }
+    check_branch_close(v, b, branch, nullptr);
   }
-  v.print("   else {\n");
-  v.print("      %s = FALSE;\n", fv(b, "RESET_OS"));
-  v.print("      }\n");
-  v.print("   }\n");
-  v.print("}\n");
+  check_function_end(v, b);
 
   out_file& c = *f_code;
-  const int p = period_ms(b);
-  c.print("if(%s == TRUE) // This Image is active - Only set in tmp_init.c\n", fv(b, "ACTIVE"));
-  c.print("   {\n");
-  task_image_search("J1939ImagesApp", "J1939_PORTS", l);
-  status_outputs(b, "J1939ImagesApp");
+  message_network_task_head(b, "J1939ImagesApp", "J1939_PORTS", l);
   c.print("   if(J1939ImagesApp[ti2].AddressClaimedStatus == (signed char) 1){\n");
   c.print("      %s = TRUE;\n", fv(b, "ONLINE"));
   c.print("      %s = FALSE;}\n", fv(b, "DUP_ADDR"));
@@ -307,18 +347,7 @@ void gen_j1939_ntw(ust_block* b) {
   c.print("      %s = FALSE;\n", fv(b, "ONLINE"));
   c.print("      %s = FALSE;}\n", fv(b, "DUP_ADDR"));
   error_state_outputs(b, "J1939ImagesApp");
-  load_comment();
-  c.print("   \n");
-  counted_frames("J1939ImagesApp");
-  load_lines(b, "J1939ImagesApp", LOAD_J1939, p);
-  c.print("   \n");
-  blink_leds(b, "DUP_ADDR", p, false);
-  c.print("   }\n");
-  c.print("else // This Image is Inactive\n");
-  c.print("   {\n");
-  status_defaults(c, b, true);
-  c.print("   }\n");
-  board_led_status(b);
+  message_network_task_tail(b, "J1939ImagesApp", LOAD_J1939, "DUP_ADDR", false, true);
 }
 
 // ---------------------------------------------------------------- CUSTOM_NTW
@@ -330,19 +359,12 @@ void gen_custom_ntw(ust_block* b) {
   refuse_constant_false(b, "CUSTOM_NTW");
   f_hdr.print("extern void CustomNtwCheck%s();\n", net);
   out_file& v = f_vlsp;
-  const char* init_done = fv(b, "INIT_DONE");
   v.print("void CustomNtwCheck%s() {\n", net);
   v.print("int ti2;\n");
   v.print("if(%s == TRUE) {// This Image is active - Only set in tmp_init.c\n", fv(b, "ACTIVE"));
   for (int branch = 0; branch < 2; ++branch) {
     const char* in = branch == 0 ? "      " : "         ";
-    if (branch == 0) {
-      v.print("   if((%s == FALSE) && AllRgExecutedwMMM) {//init\n", init_done);
-    } else {
-      v.print("   else if((%s == TRUE) && AllRgExecutedwMMM) {//Reset\n", fv(b, "CAN_RST"));
-      v.print("      if(%s == FALSE) {//One Shot\n", fv(b, "RESET_OS"));
-      v.print("         %s = FALSE;\n", init_done);
-    }
+    check_branch_open(v, b, branch, nullptr);
     v.print("%sCustomClose(CANPORT_%c);\n", in, l);
     v.print("%s%s_InitForCustomReset();\n", in, net);
     v.print("%sCustomOpen(CANPORT_%c);\n", in, l);
@@ -354,41 +376,14 @@ void gen_custom_ntw(ust_block* b) {
     v.print("%s   return;\n", in);
     v.print("%sCUSTOMImagesApp[ti2].BusOff = FALSE;\n", in);
     v.print("%sCUSTOMImagesApp[ti2].Errors = 0;\n", in);
-    if (branch == 0) {
-      v.print("      %s = TRUE;\n", init_done);
-      v.print("      }\n");
-    } else {
-      v.print("         %s = TRUE;\n", fv(b, "RESET_OS"));
-      v.print("         %s = TRUE;\n", init_done);
-      v.print("         }\n");
-      v.print("      }\n");
-    }
+    check_branch_close(v, b, branch, nullptr);
   }
-  v.print("   else {\n");
-  v.print("      %s = FALSE;\n", fv(b, "RESET_OS"));
-  v.print("      }\n");
-  v.print("   }\n");
-  v.print("}\n");
+  check_function_end(v, b);
 
-  out_file& c = *f_code;
-  const int p = period_ms(b);
-  c.print("if(%s == TRUE) // This Image is active - Only set in tmp_init.c\n", fv(b, "ACTIVE"));
-  c.print("   {\n");
-  task_image_search("CUSTOMImagesApp", "CUSTOM_PORTS", l);
-  status_outputs(b, "CUSTOMImagesApp");
+  message_network_task_head(b, "CUSTOMImagesApp", "CUSTOM_PORTS", l);
   error_state_outputs(b, "CUSTOMImagesApp");
-  load_comment();
-  c.print("   \n");
-  counted_frames("CUSTOMImagesApp");
-  load_lines(b, "CUSTOMImagesApp", LOAD_CUSTOM, p);
-  c.print("   \n");
-  blink_leds(b, "BUS_OFF", p, find_block_field(b, "CAN_NTW_EN")->linked());
-  c.print("   }\n");
-  c.print("else // This Image is Inactive\n");
-  c.print("   {\n");
-  status_defaults(c, b, false);
-  c.print("   }\n");
-  board_led_status(b);
+  message_network_task_tail(b, "CUSTOMImagesApp", LOAD_CUSTOM, "BUS_OFF", find_block_field(b, "CAN_NTW_EN")->linked(),
+                            false);
 }
 
 // ---------------------------------------------------------------- COPEN_NTW
@@ -421,16 +416,9 @@ void gen_copen_ntw(ust_block* b) {
   }
   for (int branch = 0; branch < 2; ++branch) {
     const char* in = branch == 0 ? "      " : "         ";
-    if (branch == 0) {
-      v.print("   if((%s == FALSE) && AllRgExecutedwMMM) {//init\n", init_done);
-      v.print("      %s = 1;\n", state);
-    } else {
-      v.print("   else if((%s == TRUE) && AllRgExecutedwMMM) {//Reset\n", fv(b, "CAN_RST"));
-      v.print("      if(%s == FALSE) {//One Shot\n", fv(b, "RESET_OS"));
-      v.print("         %s = FALSE;\n", init_done);
-      v.print("         %s = 1;\n", state);
+    check_branch_open(v, b, branch, state);
+    if (branch == 1)
       for (const char* o : {"OLD_N_BYTE", "OLD_N_IRQ", "OLD_N_IRQE"}) v.print("         %s = %s;\n", fv(b, o), rc(0));
-    }
     v.print("      CanOpenClose(CANPORT_%c);\n", l);
     v.print("      ProducerHeartbeatTime%c = %s;\n", l, fv(b, "HB_PDCR_RT"));
     v.print("      Identity%c.VendorId = %s;\n", l, fv(b, "VENDOR_ID"));
@@ -458,23 +446,9 @@ void gen_copen_ntw(ust_block* b) {
     } else {
       v.print("         %s = CanOpenOpen(CANPORT_%c);\n", nmt_status, l);
     }
-    if (branch == 0) {
-      v.print("      %s = TRUE;\n", init_done);
-      v.print("      %s = 2;\n", state);
-      v.print("      }\n");
-    } else {
-      v.print("         %s = TRUE;\n", fv(b, "RESET_OS"));
-      v.print("         %s = TRUE;\n", init_done);
-      v.print("         %s = 2;\n", state);
-      v.print("         }\n");
-      v.print("      }\n");
-    }
+    check_branch_close(v, b, branch, state);
   }
-  v.print("   else {\n");
-  v.print("      %s = FALSE;\n", fv(b, "RESET_OS"));
-  v.print("      }\n");
-  v.print("   }\n");
-  v.print("}\n");
+  check_function_end(v, b);
 
   // Simulated status registers: load, errors, bus-off, transmit and receive
   // flags and overflows, state, NMT state.
