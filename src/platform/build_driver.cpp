@@ -455,7 +455,7 @@ void scan_link_map(const std::string& app) {
   std::ifstream in(app + ".map");
   if (!in) return;
   std::vector<std::string> search;
-  for (auto f : double_math_functions) search.push_back("." + std::string(f) + " ");
+  for (auto f : double_math_functions) search.push_back(std::string(".").append(f).append(" "));
   std::vector<bool> reported(search.size(), false);
   for (std::string line; std::getline(in, line);) {
     for (size_t k = 0; k < search.size(); ++k) {
