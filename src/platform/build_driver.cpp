@@ -23,12 +23,12 @@
 bool (*build_set_env)(const std::string&, const std::string&) = host::set_env;
 
 const std::vector<std::string_view> double_math_functions = {
-    "atan",     "cos",       "sin",    "tan",    "tanh",   "frexp",     "modf",   "ceil",   "fabs",  "floor",
-    "acos",     "asin",      "atan2",  "cosh",   "sinh",   "exp",       "ldexp",  "log",    "log10", "pow",
-    "sqrt",     "fmod",      "exp2",   "scalbln", "tgamma", "nearbyint", "lrint",  "llrint", "round", "lround",
-    "trunc",    "remquo",    "copysign", "fdim", "fmax",   "fmin",      "fma",    "infinity", "nan", "isnan",
-    "isinf",    "finite",    "copysign", "ilogb", "asinh", "cbrt",      "nextafter", "rint", "scalbn", "log1p",
-    "expm1",    "acosh",     "atanh",  "remainder", "gamma", "lgamma",  "erf",    "erfc",   "log2",  "hypot",
+    "atan",  "cos",    "sin",      "tan",     "tanh",      "frexp",    "modf",      "ceil",     "fabs",  "floor",
+    "acos",  "asin",   "atan2",    "cosh",    "sinh",      "exp",      "ldexp",     "log",      "log10", "pow",
+    "sqrt",  "fmod",   "exp2",     "scalbln", "tgamma",    "nearbyint", "lrint",    "llrint",   "round", "lround",
+    "trunc", "remquo", "copysign", "fdim",    "fmax",      "fmin",     "fma",       "infinity", "nan",   "isnan",
+    "isinf", "finite", "copysign", "ilogb",   "asinh",     "cbrt",     "nextafter", "rint",     "scalbn", "log1p",
+    "expm1", "acosh",  "atanh",    "remainder", "gamma",   "lgamma",   "erf",       "erfc",     "log2",  "hypot",
 };
 
 namespace {
@@ -163,6 +163,13 @@ void fail_step(const char* message, const std::string& command) {
   con("%s\n", command.c_str());
 }
 
+// Runs a step's tool; when it fails, prints the step's message and command text.
+bool step_ran(const std::vector<std::string>& argv, bool console, const char* message, const std::string& text) {
+  if (run(argv, console) == 0) return true;
+  fail_step(message, text);
+  return false;
+}
+
 // Step 2: the shared-memory region transform.
 int shared_memory_transform(const build_env& e) {
   con("\n\n");
@@ -181,10 +188,7 @@ int shared_memory_transform(const build_env& e) {
                                    e.here("UVKSharedMemoryRegionIntermediate.xml"),
                                    e.in_sys("ZEPH/Transforms/SharedMemoryRegionCodeGenerator.xsl"),
                                    e.here("UVKSharedMemoryRegion.xml")};
-  if (run(argv, true) != 0) {
-    fail_step("Error executing shared memory region transform----\n", text);
-    return 2;
-  }
+  if (!step_ran(argv, true, "Error executing shared memory region transform----\n", text)) return 2;
   con("==> Done.\n");
   return 0;
 }
@@ -340,10 +344,7 @@ int link_application(const build_env& e) {
                                    e.in_sys("ZEPHRelease.a")};
   for (const auto& l : link_libraries)
     if (l.passed) argv.push_back(l.passed);
-  if (run(argv, true) != 0) {
-    fail_step("Error linking GNU application executable----\n", text);
-    return 2;
-  }
+  if (!step_ran(argv, true, "Error linking GNU application executable----\n", text)) return 2;
   return 0;
 }
 
@@ -369,10 +370,7 @@ int make_run_file(const build_env& e) {
   std::vector<std::string> argv = {tool_path(build_tool::objcopy, e.root), "-O", "srec", e.app + ".elf",
                                    e.app + ".run"};
   for (const auto& s : image_left_out) argv.insert(argv.end(), {"-R", s});
-  if (run(argv, true) != 0) {
-    fail_step("Error building GNU application run file---\n", text);
-    return 2;
-  }
+  if (!step_ran(argv, true, "Error building GNU application run file---\n", text)) return 2;
   con("==> Done.\n");
   return 0;
 }
@@ -405,10 +403,7 @@ int make_download_image(build_env& e, bool& made) {
                                    "-out=" + e.here(e.app + ".sr"),
                                    "-encrypt=" + e.here(e.app + ".srz"),
                                    "-crctable=g_pCRCBlockPtr"};
-  if (run(argv, false) != 0) {
-    fail_step("ERROR: Making SRZ application file---\n", text);
-    return 2;
-  }
+  if (!step_ran(argv, false, "ERROR: Making SRZ application file---\n", text)) return 2;
   made = true;
   con("==> Done.\n");
   return 0;
@@ -441,10 +436,7 @@ int make_package(const build_env& e, bool& made) {
       "0x41,0x41,0x41,0x41,0x41,0x41,0x41,0x41",
       "-min",
       "0x00,0x01,0x02,0x03,0x0A,0x0B,0x14,0x1E"};
-  if (run(argv, false) != 0) {
-    fail_step("ERROR: Making KIRN application file---\n", text);
-    return 2;
-  }
+  if (!step_ran(argv, false, "ERROR: Making KIRN application file---\n", text)) return 2;
   made = true;
   con("==> Done.\n");
   return 0;
@@ -532,9 +524,12 @@ int BuildApp_ZEPH(const std::string& app) {
   con("\n\n");
   con("====================================================\n");
   std::vector<std::string> made = {app + ".elf", app + ".map", app + ".run"}, missing;
-  (image_made ? made : missing).insert((image_made ? made : missing).end(), {app + ".sr", app + ".srz"});
-  (package_made ? made : missing).push_back(app + ".kirn");
-  if (pf_uds) (pdx_made ? made : missing).push_back(app + ".pdx");
+  auto note = [&](bool done, std::initializer_list<std::string> files) {
+    for (const auto& f : files) (done ? made : missing).push_back(f);
+  };
+  note(image_made, {app + ".sr", app + ".srz"});
+  note(package_made, {app + ".kirn"});
+  if (pf_uds) note(pdx_made, {app + ".pdx"});
   e.cur = host::current_directory();
   if (missing.empty()) {
     con("Successful build of application \"%s\"\n", app.c_str());
