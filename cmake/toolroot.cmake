@@ -1,7 +1,8 @@
 # The tool root of the cross build: build/toolroot, whose system folder
 # System/101 holds the linker script and the runtime headers under ZEPH/ and
 # the stub runtime library ZEPHRelease.a, cross-compiled from weak stand-ins
-# of everything the headers in runtime/include declare. The compiler,
+# of everything the headers in runtime/include declare and of the fixed
+# extern declarations the coder writes into the generated headers. The compiler,
 # objcopy and xsltproc are found on PATH; toolroot/bin may hold others.
 set(CODER_TOOL_ROOT_DIR ${CMAKE_BINARY_DIR}/toolroot)
 set(CODER_SYSTEM_FILES ${CODER_TOOL_ROOT_DIR}/System/101)
@@ -31,14 +32,14 @@ if(CODER_CROSS_CC AND CODER_CROSS_AR)
     OUTPUT ${CODER_SYSTEM_FILES}/ZEPHRelease.a
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stub} ${CODER_SYSTEM_FILES}
     COMMAND ${CODER_CROSS_CC} -E -x c -I ${RUNTIME_INCLUDE_DIR} ${RUNTIME_INCLUDE_DIR}/coder_runtime.h -o ${stub}/runtime.i
-    COMMAND coder_stub_runtime ${stub}/runtime.i ${RUNTIME_INCLUDE_DIR} ${stub}
+    COMMAND coder_stub_runtime ${stub}/runtime.i ${RUNTIME_INCLUDE_DIR} ${stub} ${CODER_SOURCES}
     COMMAND ${CODER_CROSS_CC} ${cross_flags} -c ${stub}/stub_functions.c -o ${stub}/stub_functions.o
     COMMAND ${CODER_CROSS_CC} ${cross_flags} -I ${RUNTIME_INCLUDE_DIR} -c ${stub}/stub_data.c -o ${stub}/stub_data.o
     COMMAND ${CODER_CROSS_CC} ${cross_flags} -c ${CMAKE_SOURCE_DIR}/runtime/zeph/start.c -o ${stub}/start.o
     COMMAND ${CMAKE_COMMAND} -E rm -f ${CODER_SYSTEM_FILES}/ZEPHRelease.a
     COMMAND ${CODER_CROSS_AR} rcs ${CODER_SYSTEM_FILES}/ZEPHRelease.a ${stub}/stub_functions.o ${stub}/stub_data.o
             ${stub}/start.o
-    DEPENDS coder_stub_runtime ${RUNTIME_HEADERS} ${CMAKE_SOURCE_DIR}/runtime/zeph/start.c
+    DEPENDS coder_stub_runtime ${RUNTIME_HEADERS} ${CODER_SOURCES} ${CMAKE_SOURCE_DIR}/runtime/zeph/start.c
     COMMENT "Building the stub runtime library ZEPHRelease.a")
   list(APPEND TOOLROOT_OUTPUTS ${CODER_SYSTEM_FILES}/ZEPHRelease.a)
 else()

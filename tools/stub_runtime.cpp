@@ -2,15 +2,19 @@
 // a weak definition of every function and every extern variable they declare,
 // so that a generated application links into a complete image.
 //
-//   coder_stub_runtime PREPROCESSED INCLUDE_DIR OUT_DIR
+//   coder_stub_runtime PREPROCESSED INCLUDE_DIR OUT_DIR [CODER_SOURCE...]
 //
 // PREPROCESSED is the compiler's -E output of coder_runtime.h (with line
-// markers); only declarations from files under INCLUDE_DIR are taken. Writes
-// OUT_DIR/stub_functions.c and OUT_DIR/stub_data.c.
+// markers); only declarations from files under INCLUDE_DIR are taken. The
+// coder's own sources add the names of the fixed "extern" declarations they
+// write into the generated headers: what the generated program does not
+// define itself, the runtime provides. Writes OUT_DIR/stub_functions.c and
+// OUT_DIR/stub_data.c.
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,11 +115,27 @@ std::vector<std::string> variable_names(const std::string& decl) {
   return names;
 }
 
+// The names of the fixed extern declarations in the string literals of a
+// coder source: functions (followed by '(') and objects.
+void scan_generated_externs(const std::string& path, std::set<std::string>& functions,
+                            std::set<std::string>& objects) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  static const std::regex decl("\"extern ([^\"%;]*?)([A-Za-z_][A-Za-z0-9_]*) *(\\(|\\[|;)");
+  for (std::sregex_iterator it(text.begin(), text.end(), decl), end; it != end; ++it) {
+    std::string name = (*it)[2];
+    if (name == "void") continue;
+    ((*it)[3] == "(" ? functions : objects).insert(name);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: coder_stub_runtime PREPROCESSED INCLUDE_DIR OUT_DIR\n";
+  if (argc < 4) {
+    std::cerr << "usage: coder_stub_runtime PREPROCESSED INCLUDE_DIR OUT_DIR [CODER_SOURCE...]\n";
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -148,6 +168,13 @@ int main(int argc, char** argv) {
     if (!n.empty() && !std::isdigit(static_cast<unsigned char>(n[0]))) functions.insert(n);
   }
 
+  // Objects known only from the coder's sources get a word-aligned block of
+  // bytes: the link needs their address, not their type.
+  std::set<std::string> raw_objects;
+  for (int i = 4; i < argc; ++i) scan_generated_externs(argv[i], functions, raw_objects);
+  for (const auto& n : variables) raw_objects.erase(n);
+  for (const auto& n : functions) raw_objects.erase(n);
+
   std::string dir = argv[3];
   std::ofstream f(dir + "/stub_functions.c"), v(dir + "/stub_data.c");
   f << "/* Weak stand-ins of the runtime's functions; each returns 0. */\n";
@@ -155,12 +182,14 @@ int main(int argc, char** argv) {
   v << "/* Weak stand-ins of the runtime's variables. */\n#include \"coder_runtime.h\"\n";
   for (const auto& n : variables)
     if (!functions.count(n)) v << "__attribute__((weak)) __typeof__(" << n << ") " << n << ";\n";
+  for (const auto& n : raw_objects) v << "__attribute__((weak, aligned(8))) char " << n << "[256];\n";
   f.close();
   v.close();
   if (!f || !v) {
     std::cerr << "cannot write the stubs in " << dir << "\n";
     return 1;
   }
-  std::cout << "stub runtime: " << functions.size() << " functions, " << variables.size() << " variables\n";
+  std::cout << "stub runtime: " << functions.size() << " functions, " << variables.size() + raw_objects.size()
+            << " variables\n";
   return 0;
 }
