@@ -18,8 +18,12 @@ for n in ${BENCH_SIZES:-2000 20000 50000}; do
   mkdir -p "$d"
   (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app ${BENCH_CAN:+--can})
   rc=0
-  (cd "$d" && TMP="$work/tmp" /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || rc=$?
-  if [ $rc -ne 0 ] || ! grep -q "Coder Completed." "$d/coder.out"; then
+  # The build at the end of the run gets the tests' stand-in tools, so the
+  # time measured is the generation's; a generic application ends at its
+  # chassis check with 2.
+  (cd "$d" && TMP="$work/tmp" CODER_TOOL_ROOT="$root/tests/fixtures/fake_tools" CODER_BUILD_WAIT_MS=0 /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || rc=$?
+  if ! grep -q "Coder Completed." "$d/coder.out" ||
+    { [ $rc -ne 0 ] && ! { [ $rc -eq 2 ] && grep -q "Invalid chassis in BuildApp_ZEPH." "$d/coder.out"; }; }; then
     echo "bench: FAILED: the coder ended with $rc on the $n-block application:" >&2
     tail -n 20 "$d/coder.out" >&2
     exit 1

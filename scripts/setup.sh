@@ -7,7 +7,10 @@ install() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
 }
 need=()
-for p in g++ gcc cmake make libgtest-dev zlib1g-dev clang; do
+# The cross build: the PowerPC compiler and binutils with their C library,
+# xsltproc for the XSLT steps and srecord to check the S-record files.
+for p in g++ gcc cmake make libgtest-dev zlib1g-dev gcc-powerpc-linux-gnu binutils-powerpc-linux-gnu \
+  libc6-dev-powerpc-cross xsltproc srecord clang; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then install "${need[@]}"; fi

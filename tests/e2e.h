@@ -69,6 +69,17 @@ struct result {
   std::string out;  // standard output and error
 };
 
+// A run without a ZEPH block and without SIMULATE generates every file, has
+// them compiled, and stops at the link with the chassis message and 2.
+constexpr int generic_end = 2;
+inline bool ended_at_chassis(const result& r) {
+  return r.code == generic_end && contains(r.out, "\n\n\nInvalid chassis in BuildApp_ZEPH.\n");
+}
+
+// The stand-in build tools (tests/fixtures/fake_tools/bin): each logs its
+// arguments to tools.log in the run's folder and makes its outputs.
+inline std::string fake_tool_root() { return std::string(FIXTURE_DIR) + "/fake_tools"; }
+
 // A fresh folder with a tmp/ folder for the coder's scratch files.
 class workdir {
  public:
@@ -80,8 +91,9 @@ class workdir {
     fs::create_directories(dir_ / "tmp");
   }
   ~workdir() {
-    // Every run that ended well leaves C that must compile.
-    if (last_code_ == 0 && compile_check_) {
+    // Every run that ended well, or at the chassis check after its compiles,
+    // leaves C that must compile.
+    if (generated_all_ && compile_check_) {
       std::string msgs = compile_generated();
       if (!msgs.empty()) ADD_FAILURE() << "generated C of " << dir_ << " does not compile:\n" << msgs.substr(0, 4000);
     }
@@ -111,18 +123,20 @@ class workdir {
   std::vector<std::string> lines(const std::string& name) const { return read_lines(dir_ / name); }
 
   // Runs the coder here with the arguments; stdin gets input (closed when empty).
+  // The build runs the stand-in tools without waiting; env may override.
   result run(const std::vector<std::string>& args, const std::string& input = "",
              const std::string& env = "") const {
     write_file(dir_ / ".stdin", input);
-    std::string cmd = "cd " + quote(dir_.string()) + " && env TMP=" + quote((dir_ / "tmp").string()) + " " + env +
-                      " " + quote(CODER_EXE);
+    std::string cmd = "cd " + quote(dir_.string()) + " && env TMP=" + quote((dir_ / "tmp").string()) +
+                      " CODER_TOOL_ROOT=" + quote(fake_tool_root()) + " CODER_BUILD_WAIT_MS=0 " + env + " " +
+                      quote(CODER_EXE);
     for (const auto& a : args) cmd += " " + quote(a);
     cmd += " < .stdin > .stdout 2>&1";
     int status = std::system(cmd.c_str());
     result r;
     r.code = (status >> 8) & 0xff;
-    last_code_ = r.code;
     r.out = read_file(dir_ / ".stdout");
+    generated_all_ = r.code == 0 || ended_at_chassis(r);
     return r;
   }
 
@@ -153,7 +167,7 @@ class workdir {
 
  private:
   fs::path dir_;
-  mutable int last_code_ = -1;
+  mutable bool generated_all_ = false;
   bool compile_check_ = true;
 };
 

@@ -309,8 +309,8 @@ void run(const std::vector<std::string>& args) {
     con("Compiling into a DLL for Simulate Mode\n");
     coder_exit(build_sim_dll(application_path));
   }
-  (void)BuildApp_ZEPH(application_path);
-  coder_exit(0);
+  // A failed build step ends the run with the step's result.
+  coder_exit(BuildApp_ZEPH(application_path));
 }
 
 }  // namespace

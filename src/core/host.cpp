@@ -74,6 +74,22 @@ void out(const std::string& text) {
   std::cout.flush();
 }
 
+void set_text_colour(int attribute) {
+  if (!isatty(STDOUT_FILENO)) return;
+  std::cout.flush();
+  if (attribute == 15) {
+    std::fputs("\033[0m", stdout);
+  } else {
+    // The console's colour bits are blue, green, red; ANSI counts red, green, blue.
+    auto ansi = [](int c) { return ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2); };
+    int fg = attribute & 0xF, bg = (attribute >> 4) & 0xF;
+    std::printf("\033[%d", (fg & 8 ? 90 : 30) + ansi(fg));
+    if (bg != 0) std::printf(";%d", (bg & 8 ? 100 : 40) + ansi(bg));
+    std::fputs("m", stdout);
+  }
+  std::fflush(stdout);
+}
+
 int run_process(const std::vector<std::string>& argv, bool wait, bool hidden) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::vector<char*> args;
@@ -153,8 +169,11 @@ bool make_directory(const std::string& path) {
 }
 
 std::string current_directory() {
-  std::vector<char> buf(4096);
-  if (!getcwd(buf.data(), buf.size())) return ".";
+  std::vector<char> buf(256);
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return ".";
+    buf.resize(buf.size() * 2);
+  }
   return std::string(buf.data());
 }
 
@@ -165,8 +184,8 @@ std::string search_path(const std::string& name) {
   while (start <= path.size()) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    std::string dir = end > start ? path.substr(start, end - start) : std::string(1, '.');
-    std::string cand = dir + "/" + name;
+    std::string cand = end > start ? path.substr(start, end - start) : std::string(".");
+    cand.append(1, '/').append(name);
     if (access(cand.c_str(), X_OK) == 0 && !is_directory(cand)) return cand;
     start = end + 1;
   }
@@ -186,7 +205,9 @@ std::string get_env(const std::string& name, const std::string& def) {
 
 bool has_env(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
 
-void set_env(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+bool set_env(const std::string& name, const std::string& value) {
+  return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
 
 void unset_env(const std::string& name) { unsetenv(name.c_str()); }
 

@@ -16,6 +16,11 @@ void wait_key();
 bool read_password(std::string& line);
 // Writes text to standard output and flushes it.
 void out(const std::string& text);
+// Sets the text colour of standard output from a console attribute (low
+// nibble the foreground, high nibble the background; 1 blue, 2 green, 4 red,
+// 8 bright). 15, bright white on black, is the console's normal colour.
+// Written as an ANSI sequence only when standard output is a terminal.
+void set_text_colour(int attribute);
 
 // Processes ------------------------------------------------------------
 // Starts argv[0] (searched on PATH) with the argument vector; no shell is
@@ -37,6 +42,7 @@ bool restrict_to_owner(const std::string& path);
 bool file_exists(const std::string& path);
 bool is_directory(const std::string& path);
 bool make_directory(const std::string& path);
+// The current folder, whatever its length; "." when it cannot be read.
 std::string current_directory();
 // Searches the folders of PATH for an executable name; "" when none.
 std::string search_path(const std::string& name);
@@ -47,7 +53,8 @@ std::string temp_directory();
 // The variable's value, or def when it is not set.
 std::string get_env(const std::string& name, const std::string& def = "");
 bool has_env(const std::string& name);
-void set_env(const std::string& name, const std::string& value);
+// False when the variable cannot be set.
+bool set_env(const std::string& name, const std::string& value);
 void unset_env(const std::string& name);
 
 // Time -----------------------------------------------------------------

@@ -56,7 +56,7 @@ TEST(StatefulBlocksRun, UnitDelaysAndStepChains) {
                          block("SFC_STEP", "Z.S2", {{"INIT", "\"INACTIVE\""}, {"SF_SEL_1", "Z.S1.TRAN_1"},
                                                     {"T_COND_1", "S.C.B_NAME"}})));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   std::string blk = w.read("tmp_blk.c");
   // The 5 ms group is coded first: slot 0; the 10 ms group slots 1 and 2.
   EXPECT_EQ(count(blk, "_zblock[0] = "), 1);
@@ -110,7 +110,7 @@ TEST(StatefulBlocksRun, TimingLatchingAndCounting) {
               block("SAMP_HOLD", "T.SH", {{"TRIGGER", "S.B.B_NAME"}, {"IN_1", "S.R.A_NAME"}}) +
               block("T_FLIPFLOP", "T.T", {{"IN_1", "S.B.B_NAME"}, {"RST", "S.C.B_NAME"}})));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   std::string blk = w.read("tmp_blk.c");
   EXPECT_EQ(count(blk, "\nvoid LATCH1_TASK_0(VLBOOLEAN LogicalOr)\n{\n"), 1);
   EXPECT_EQ(count(blk, "\nLATCH1_TASK_0(tb1);\n}\n\n"), 1);
@@ -151,7 +151,7 @@ TEST(StatefulBlocksRun, BooleanControlForcingAndAlarms) {
               block("B_ACTION", "F.ACT", {{"D_TIME", "2.0"}, {"ACT_Q", "S.I.I_NAME"}, {"IN_1", "S.B.B_NAME"}}) +
               block("B_ALARM", "F.AL", {{"IN", "S.B.B_NAME"}, {"DLY_TIME", "1.0"}, {"RST", "S.C.B_NAME"}})));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   std::string blk = w.read("tmp_blk.c");
   EXPECT_NE(blk.find("      if (REAL_GTR(tr1,RC_100_0))\n         tr1 = RC_100_0;\n"), std::string::npos);
   EXPECT_NE(blk.find("   switch("), std::string::npos);
@@ -175,7 +175,7 @@ TEST(StatefulBlocksRun, SampleAndTuneAndServiceInputs) {
     workdir w;
     w.write("app.CDR", app(blocks));
     auto r = w.run({"app", "AUTORUN"});
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, e2e::generic_end) << r.out;
     std::string init = w.read("tmp_init.c");
     EXPECT_NE(init.find("\n   " + storage_of(w, "P.ST.SAMP_TUNE") + " = " + storage_of(w, "P.ST.TUNE") +
                         ";   /* SAMP_TUNE.SAMP_TUNE = SAMP_TUNE.TUNE */\n"),

@@ -35,7 +35,7 @@ TEST(ControlE2e, MoreThanAHundredStartUpCallsContinueInitBlks) {
     e2e::workdir w;
     w.write("add_lag.CDR", application(w, lags(c.blocks)));
     auto r = w.run({"add_lag", "AUTORUN"});
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, e2e::generic_end) << r.out;
     const std::string init = w.read("tmp_init.c");
     EXPECT_EQ(dynfx::count_of(init, "   tune_lag("), c.blocks);
     // The start-up function and its numbered continuations.

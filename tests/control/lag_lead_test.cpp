@@ -451,7 +451,7 @@ TEST(LagFilter, ExampleApplicationCodesTheAddAndTheLag) {
   e2e::workdir w;
   w.add_fixture("add_lag");
   auto r = w.run({"add_lag", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_EQ(r.out.find("Unrecognized Block"), std::string::npos) << r.out;
   const std::string code = w.read("tmp_blk.c");
   EXPECT_NE(code.find("/*** BLOCK: SHEET1.LAG_1  TYPE: LAG ***/\n   tr3 = "), std::string::npos) << code;

@@ -10,7 +10,7 @@ TEST(MathEndToEnd, AddOfTheExampleIsOneNestedExpressionInTheTenMsTask) {
   e2e::workdir w;
   w.add_fixture("add_lag");
   auto r = w.run({"add_lag", "AUTORUN", "RMS_DATE=2016-09-22 17.01.18"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   const std::string blk = w.read("tmp_blk.c");
   const size_t begin = blk.find("void _R10_TASK_1(void)\n");
   const size_t end = blk.find("} /*** End of _R10_TASK_1() ***/\n");

@@ -47,7 +47,7 @@ TEST(CodegenFrame, TaskFunctionsSplitAtTheBlockCount) {
     workdir w;
     w.write("app.CDR", app(3, lags(n, "10")));
     auto r = w.run({"app", "AUTORUN"});
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, e2e::generic_end) << r.out;
     auto blk = w.read("tmp_blk.c");
     EXPECT_EQ(count(blk, "void _R10_TASK_1(void)\n{\n"), 1);
     EXPECT_EQ(count(blk, "void _R10_TASK_2(void)\n{\n"), n == 4 ? 1 : 0) << n;
@@ -74,7 +74,7 @@ TEST(CodegenFrame, TaskFunctionsSplitAtTheBlockCount) {
 TEST(CodegenFrame, EmptyGroupsProduceNothingOrADummyProcess) {
   workdir w;
   w.write("app.CDR", app(50, lags(2, "10")));
-  ASSERT_EQ(w.run({"app", "AUTORUN"}).code, 0);
+  ASSERT_EQ(w.run({"app", "AUTORUN"}).code, e2e::generic_end);
   auto all = w.read("tmp_blk.c") + w.read("tmp_hdr.h") + w.read("tmp_ram.c");
   EXPECT_FALSE(contains(all, "_R5_TASK"));
   EXPECT_FALSE(contains(all, "_R5_iogather"));
@@ -97,7 +97,7 @@ TEST(CodegenFrame, BlockFilesSplitAfter46TaskFunctions) {
   // One block per task function: 47 functions in one group.
   w.write("app.CDR", app(1, lags(47, "20")));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_TRUE(contains(r.out, "Creating tmp_blk1.c\n"));
   auto blk = w.read("tmp_blk.c");
   auto blk1 = w.read("tmp_blk1.c");
@@ -113,7 +113,7 @@ TEST(CodegenFrame, BlockFilesSplitAfter46TaskFunctions) {
   workdir two;
   two.write("app.CDR", app(1, lags(46, "20", "A") + lags(1, "40", "B")));
   r = two.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_FALSE(std::filesystem::exists(two / "tmp_blk1.c"));
   EXPECT_TRUE(contains(two.read("tmp_blk.c"), "void _R40_TASK_1(void)"));
 }
@@ -133,7 +133,7 @@ TEST(CodegenFrame, TooManyBlockFiles) {
 TEST(CodegenFrame, StartupHeadsAndSystemInformation) {
   workdir w;
   w.write("app.CDR", app(50, lags(1, "10") + lags(1, "160", "S")));
-  ASSERT_EQ(w.run({"app", "AUTORUN"}).code, 0);
+  ASSERT_EQ(w.run({"app", "AUTORUN"}).code, e2e::generic_end);
   auto rtx = w.read("tmp_rtx.c");
   EXPECT_TRUE(contains(rtx, "void RTinit_blks(void)\n{\n   PSW ps;\n   REAL tr1;\n   volatile int i,j,ti1;\n"));
   EXPECT_TRUE(contains(rtx, "   num_chassis = 0;\n"));
@@ -175,7 +175,7 @@ TEST(CodegenFrame, UnclaimedBlocksAreReportedInTimedGroupsOnly) {
       "QUILLANE\nSP1\n11 field count; Block ID = 40\n\"10\"\nFALSE\n1\n\n0\nEND_REPEAT\n1\nEND_REPEAT\n";
   w.write("app.CDR", app(50, lags(1, "10") + unclaimed));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_TRUE(contains(r.out, "Error -- Unrecognized Block: SP1  Type: QUILLANE\n")) << r.out;
   EXPECT_TRUE(contains(w.read("tmp_blk.c"), "       /*** BLOCK: SP1  TYPE: QUILLANE ***/\n\n"));
   EXPECT_FALSE(contains(r.out, "_MASTER._SYS_INFO  Type"));

@@ -23,7 +23,7 @@ TEST(Driver, AddLagExampleRunsToCompletion) {
   workdir w;
   w.add_fixture("add_lag");
   auto r = w.run({"add_lag", "AUTORUN"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_TRUE(contains(r.out, "\n\nCoder Completed.\n\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "Application file is \"add_lag\" \n"));
   EXPECT_TRUE(contains(r.out, "End of UST file add_lag.CDR encountered.\n"));
@@ -43,7 +43,7 @@ TEST(Driver, WithoutAutorunWaitsForEnter) {
   workdir w;
   w.add_fixture("add_lag");
   auto r = w.run({"add_lag"}, "\n");
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, e2e::generic_end);
   EXPECT_TRUE(contains(r.out, "\n\nCoder Completed, Push \"ENTER\" to continue...")) << r.out;
 }
 
@@ -65,7 +65,7 @@ TEST(Driver, CommandLineErrors) {
 
   // Lower-case options and the in-house words change nothing.
   r = w.run({"add_lag", "autorun", "VxDebug", "DesKTOp", "KQDHD_LARGE_SCP"}, "\n");
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, e2e::generic_end);
   EXPECT_TRUE(contains(r.out, "Push \"ENTER\""));
 }
 
@@ -74,7 +74,7 @@ TEST(Driver, PromptsForBasename) {
   w.add_fixture("add_lag");
   auto r = w.run({}, "add_lag.CDR\n\n");
   EXPECT_TRUE(contains(r.out, "\nEnter basename of UST Application file > ")) << r.out;
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, e2e::generic_end) << r.out;
   r = w.run({});
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(contains(r.out, "ERROR:  No basename of the application file was given.\n")) << r.out;
@@ -135,7 +135,7 @@ TEST(Driver, BasenameIsCutAtItsLastPoint) {
   workdir w;
   w.write("plant.b.CDR", app_text(app::add_1));
   auto r = w.run({"plant.b.CDR", "AUTORUN"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_TRUE(contains(r.out, "End of UST file plant.b.CDR encountered."));
   EXPECT_TRUE(std::filesystem::exists(w / "plant.b.SYM"));
 }
@@ -149,9 +149,9 @@ TEST(Reader, HeaderVersionAndTemplateDate) {
       {"%% QEL 3.10%% 09/22/16 17:01:18\nEND_HDR_INFO\n", 2,
        "Error:  This version of the QEL Coder only supports applications created by QEL 3.11 or higher revisions\n"},
       {"QEL 3.11 09/22/16 17:01:18\nEND_HDR_INFO\n", 2, "or higher revisions\n"},
-      {"%% QEL 4.00%% 09/22/16 17:01:18\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", 0, "Coder Completed."},
-      {"  \n\n12 %% QEL 3.11%% 09/22/16 17:01:18\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", 0, "Coder Completed."},
-      {"%% QEL 3.11%% 1/1\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", 0, "Coder Completed."},
+      {"%% QEL 4.00%% 09/22/16 17:01:18\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", e2e::generic_end, "Coder Completed."},
+      {"  \n\n12 %% QEL 3.11%% 09/22/16 17:01:18\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", e2e::generic_end, "Coder Completed."},
+      {"%% QEL 3.11%% 1/1\nSID File = From QEL, same namespace\nEND_HDR_INFO\n", e2e::generic_end, "Coder Completed."},
       {"%% QEL 3.11%% 01/01/20 10:00:00\nEND_HDR_INFO\n", 4,
        "WARNING:  The template date used to make this file is \"01/01/20 10:00:00\"\n"
        "          The expected source template date string is \"09/22/16 17:01:18\"\n\n"
@@ -170,7 +170,7 @@ TEST(Reader, TemplateDateWarningWaitsForAKeyWithoutAutorun) {
   workdir w;
   w.write("app.CDR", app_text(app::add_1, "%% QEL 3.11%% 01/01/20 10:00:00\nSID File = From QEL, same namespace\nEND_HDR_INFO\n"));
   auto r = w.run({"app"}, "\n\n");
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_TRUE(contains(r.out, "Press any key to continue...\n"));
 }
 
@@ -222,7 +222,7 @@ TEST(Reader, QelFilesSection) {
   w.write("app.CDR", app_text(std::string("QEL_FILES\nunused line\nmain C:\\qel\\main.qel\nsub   D:\\x y\\sub.qel\nEND\n") +
                          app::add_1));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   auto ram = w.read("tmp_ram.c");
   EXPECT_TRUE(contains(ram, "char* const qel_definitions[] =\n   {\n   \"main\",\n   \"C:\\\\qel\\\\main.qel\",\n"
                             "   \"sub\",\n   \"D:\\\\x y\\\\sub.qel\",\n   };\nint num_qel_files;\n"))
@@ -241,7 +241,7 @@ TEST(Reader, QelFilesSection) {
 TEST(Reader, NoQelFilesSectionDeclaresNone) {
   workdir w;
   w.write("app.CDR", app_text(app::add_1));
-  ASSERT_EQ(w.run({"app", "AUTORUN"}).code, 0);
+  ASSERT_EQ(w.run({"app", "AUTORUN"}).code, e2e::generic_end);
   EXPECT_TRUE(contains(w.read("tmp_ram.c"), "int num_qel_files;\nchar* const qel_definitions[] = {\"none\"};\n"));
 }
 
@@ -251,7 +251,7 @@ TEST(Reader, UserBlockSections) {
     int code;
     const char* message;
   } cases[] = {
-      {"UserBlock Names\n2\nU1\nU2\nEND\nUserBlock Output Table\n1\nU1.OUT=A.B\nEND\n", 0, "Coder Completed."},
+      {"UserBlock Names\n2\nU1\nU2\nEND\nUserBlock Output Table\n1\nU1.OUT=A.B\nEND\n", e2e::generic_end, "Coder Completed."},
       {"UserBlock Names\n2\nU1\nEND\n", 2, "Error: UserBlock name list error in .cdr file.\n"},
       {"UserBlock Names\n1\nU1\nU2\n", 2, "Error: UserBlock name list error in .cdr file.\n"},
       {"UserBlock Names\n1\nU1\nEND\nOutput Table\n", 2,
@@ -287,7 +287,7 @@ TEST(Reader, LongLinesCrlfAndComments) {
   }
   crlf.write("app.CDR", with_cr);
   r = crlf.run({"app", "AUTORUN"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, e2e::generic_end) << r.out;
 
   workdir longline;
   longline.write("app.CDR", app_text(std::string("ADD\n") + std::string(250, 'B') + "\n4 field count\n\"10\"\nTRUE\n1\n1.0\nEND_REPEAT\n"));

@@ -53,7 +53,7 @@ TEST(ExecOrder, ProducersComeFirstInAnyFileOrder) {
     w.write("app.CDR", app::file(body));
     w.write("app.qelsid", "");
     auto r = w.run({"app", "AUTORUN"});
-    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.code, e2e::generic_end) << r.out;
     const std::string want =
         "\n     /* Block exec order list for rate groups \n\n" +
         group_listing("_R10", {{"C_1", "A_NAME"}, {"B_1", "A_NAME"}, {"A_1", "A_NAME"}}) +

@@ -15,8 +15,9 @@ namespace {
 
 std::vector<std::string> creating_lines(const std::string& out) {
   std::vector<std::string> names;
-  std::regex re("Creating ([^\n]*)\n");
-  for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it) names.push_back((*it)[1]);
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Creating ", 0) == 0) names.push_back(line.substr(9));
   return names;
 }
 
@@ -84,7 +85,7 @@ TEST(OutputFiles, CreatedInOrder) {
   workdir w;
   w.write("app.CDR", app::add_app(false));
   auto r = w.run({"app", "AUTORUN", "RMS_DATE=2024-05-06 07.08.09"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   std::vector<std::string> want = {"tmp_hdr.h",   "i_function.h", "tmp_ram.c",    "tmp_ee.c",
                                    "working",     "tmp_rt.c",     "tmp_rt_v.c",   "tmp_rtx.c",
                                    "tmp_init.c",  "tmp_blk.c",    "tmp_vlsp.c",   "tmp_serv.c",
@@ -137,13 +138,16 @@ TEST(OutputFiles, NoScratchFileOutlivesARun) {
   w.write("app.CDR", app::add_app(false));
   auto run_with_limit = [&](int limit) {
     std::string cmd = "cd " + e2e::quote(w.path().string()) + " && ulimit -n " + std::to_string(limit) +
-                      " && env TMP=" + e2e::quote((w / "tmp").string()) + " " + e2e::quote(CODER_EXE) +
+                      " && env TMP=" + e2e::quote((w / "tmp").string()) +
+                      " CODER_TOOL_ROOT=" + e2e::quote(e2e::fake_tool_root()) + " CODER_BUILD_WAIT_MS=0 " +
+                      e2e::quote(CODER_EXE) +
                       " app AUTORUN < /dev/null > .stdout 2>&1";
     int status = std::system(cmd.c_str());
     return std::make_pair((status >> 8) & 0xff, w.read(".stdout"));
   };
   std::set<int> codes;
   int starved = 0;
+  bool completed = false;
   for (int limit = 12; limit <= 90; ++limit) {
     ASSERT_TRUE(w.scratch_files().empty()) << limit;
     auto [code, out] = run_with_limit(limit);
@@ -161,10 +165,12 @@ TEST(OutputFiles, NoScratchFileOutlivesARun) {
       EXPECT_TRUE(contains(out, "Error In Open TmpFile\n\n\nERROR:  Coder Error Exit Number = 1\n\n")) << out;
     } else if (code != 0) {
       EXPECT_EQ(code, 2) << "limit " << limit << "\n" << out;
+      // The whole run of this generic application ends at the build's chassis check.
+      completed = completed || contains(out, "Invalid chassis in BuildApp_ZEPH.");
     }
   }
   EXPECT_LT(starved, 79);
-  EXPECT_TRUE(codes.count(0));
+  EXPECT_TRUE(completed);
   EXPECT_TRUE(codes.count(2));
 }
 

@@ -81,7 +81,7 @@ std::string init_io(bool zeph, bool sim) {
 
 TEST(Glue, PlainControl) {
   auto f = run_app(false, false);
-  ASSERT_EQ(f.code, 0) << f.out;
+  ASSERT_EQ(f.code, e2e::generic_end) << f.out;
 
   expect_in_order("tmp_ram.c", f.ram,
                   {"int _SyncMonitor=0;\nint rmt_head[MAXRMT];\nint rmt_status[MAXRMT];\nVLBOOLEAN rmt_reset[MAXRMT];\n"

@@ -18,7 +18,7 @@ TEST(ListingsRun, DumpOfTheExampleApplication) {
   workdir w;
   w.add_fixture("add_lag");
   auto r = w.run({"add_lag", "AUTORUN", "RMS_DATE=2024-01-01 00.00.00"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_TRUE(contains(r.out, "Creating add_lag.dmp\n"));
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Translation: (.*)   (.*)\n")));
@@ -51,7 +51,7 @@ TEST(ListingsRun, MemoryReportInInfo) {
   workdir w;
   w.add_fixture("add_lag");
   auto r = w.run({"add_lag", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   std::string info = w.read("info");
   size_t head = info.find("\n\n\nVariable     Number of values              RamSpace\n\n");
   ASSERT_NE(head, std::string::npos) << info;

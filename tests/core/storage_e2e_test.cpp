@@ -32,7 +32,7 @@ const char* const star = "/*****************************************************
 TEST(StorageRun, SymbolFileListsEveryOutput) {
   workdir w;
   auto r = run_app(w, name_block("A_NAME", "A", "10", "1.0") + name_block("A_NAME", "B", "160", "A.A_NAME"));
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, e2e::generic_end) << r.out;
   std::string sym = w.read("app.SYM");
   EXPECT_TRUE(std::regex_search(sym, std::regex("\nMOE Date - \"[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d "
                                                 "\\d{4}\"\n\n")))

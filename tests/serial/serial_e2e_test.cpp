@@ -79,7 +79,7 @@ TEST(SerialRun, NoPlatformBlockGetsServicePortAndEmptyChecks) {
   workdir w;
   w.write("app.CDR", app::add_app(false));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   const std::string init = w.read("tmp_init.c");
   EXPECT_TRUE(contains(init, "const struct devsw devtab[2] = {\n"));
   EXPECT_TRUE(contains(init, "      (VLBOOLEAN *)&Dev0Invalid,\n      0,\n      0,\n   },{\n      1,\n      0,\n"));

@@ -69,7 +69,7 @@ TEST(ServiceHub, NoPointGivesTheTitleAndTheSystemHandles) {
   workdir w;
   w.write("app.CDR", app::add_app(false));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   EXPECT_EQ(w.read("HMI_PT.xls"), std::string("***Beginning of Ordered Application Handles***\n") + columns);
   const std::string init = w.read("tmp_init.c");
   EXPECT_TRUE(contains(init, "const struct HmiData HmiDataVals[] = \n   {\n   //RdSec, WrSec, mr_x[]\n"
@@ -84,7 +84,7 @@ TEST(ServiceHub, RowsOfTunablesAndOutputs) {
     workdir w;
     w.write("app.CDR", tunables_app(zeph));
     auto r = w.run({"app", "AUTORUN"});
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, zeph ? 0 : e2e::generic_end) << r.out;
     const std::string bool_width = zeph ? "1" : "4";
     const std::string rows = w.read("HMI_PT.xls");
     // Sorted by data item; levels are the system defaults 1 and 2.
@@ -156,7 +156,7 @@ TEST(ServiceHub, EnumerationsAndMomentaryButtons) {
     workdir w;
     w.write("app.CDR", app::file(bools + enum_block({"off", "on", "bad"}, "bad")));
     auto r = w.run({"app"}, "Y\n\n");
-    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.code, e2e::generic_end) << r.out;
     EXPECT_TRUE(contains(w.read("HMI_PT.xls"), "0\tS.B.IN\t81f00000\t0.000000\t1.000000\t\t1\t2\tBOOL\tRW\t4\n"));
   }
   {
@@ -178,7 +178,7 @@ TEST(ServiceHub, EnumerationsAndMomentaryButtons) {
     workdir w;
     w.write("app.CDR", app::file(body + hmi("H.M", "M.B.HMI_VAL", {{"UNITS", "\"u\""}, {"WR_SEC", "3"}})));
     auto r = w.run({"app", "AUTORUN"});
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, e2e::generic_end) << r.out;
     const std::string rows = w.read("HMI_PT.xls");
     for (int i = 1; i <= 3; ++i) {
       const std::string n = std::to_string(i);

@@ -6,6 +6,7 @@
 typedef int BOOL;
 typedef int PSW;
 typedef unsigned char uint8;
+typedef unsigned char Uint8;
 typedef unsigned short uint16;
 typedef unsigned short Uint16;
 typedef unsigned int uint32;
@@ -111,6 +112,9 @@ enum { CANPORT_A, CANPORT_B, CANPORT_C, CANPORT_D, CANPORT_E, CANPORT_F, CANPORT
        CANPORT_J, CANPORT_K, CANPORT_L, CANPORT_M, CANPORT_N, CANPORT_O, CANPORT_P, CANPORT_Q, CANPORT_R,
        CANPORT_S, CANPORT_T, CANPORT_U, CANPORT_V, CANPORT_W, CANPORT_X, CANPORT_Y, CANPORT_Z };
 void _load_conf_values(void);
+void EndTaskTimeForRG(int j);
+extern VLBOOLEAN DisableUpdateChecksum;
+void iolock_broadcast(Uint8 on);
 
 #include <string.h>
 
