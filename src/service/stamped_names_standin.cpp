@@ -1,9 +1,5 @@
 #include "service/stamped_names_standin.h"
 
-#include "core/coder.h"
-
-std::string app_stamped_name() { return app_basename + " " + run_timestamp; }
-
 std::string app_stamped_ident() {
   std::string s = app_stamped_name();
   for (char& c : s)
