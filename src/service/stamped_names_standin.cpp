@@ -1,8 +1,6 @@
 #include "service/stamped_names_standin.h"
 
-#include "core/coder.h"
-
-std::string app_stamped_name() { return app_basename + " " + run_timestamp; }
+#include "service/stamped_name.h"
 
 std::string app_stamped_ident() {
   std::string s = app_stamped_name();
