@@ -2,7 +2,5 @@
 #pragma once
 #include <string>
 
-#include "service/stamped_name.h"
-
 // The stamped name with every point and blank turned into an underscore.
 std::string app_stamped_ident();

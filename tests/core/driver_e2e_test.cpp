@@ -210,7 +210,7 @@ TEST(Reader, RepeatCountLineDoesNotChangeWhatIsRead) {
     w.write("app.CDR", app_text(std::string("ADD\nA1\n4 field count\n\"10\"\nTRUE\n") + count +
                                 "\n1.0\n2\n2.5\n3\n-4.0\nEND_REPEAT\n"));
     auto r = w.run({"app", "AUTORUN"});
-    EXPECT_EQ(r.code, 0) << count << "\n" << r.out;
+    EXPECT_EQ(r.code, e2e::generic_end) << count << "\n" << r.out;
     EXPECT_TRUE(contains(w.read("tmp_blk.c"),
                          "   mr_r[0] = \n       REAL_ADD(RC_1_0, \n       REAL_ADD(RC_2_5, RCminus_4_0));\n"))
         << count;

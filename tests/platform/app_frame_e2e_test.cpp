@@ -54,7 +54,7 @@ run_files run_frame(const platform_state& s, const std::string& blocks, const st
   f.rt_v = w.read("tmp_rt_v.c");
   f.rtx = w.read("tmp_rtx.c");
   if (s.sim) f.compile = w.compile_generated();
-  EXPECT_EQ(f.code, s.sim ? 1 : 0) << f.out;
+  EXPECT_EQ(f.code, s.sim ? 1 : s.zeph ? 0 : e2e::generic_end) << f.out;
   EXPECT_EQ(f.compile, "");
   return f;
 }

@@ -130,7 +130,7 @@ TEST(SplDriver, WholeRunsCompileTheProgram) {
     w.write("prog.spl", program);
     w.write("app.CDR", app::file(app::add_1 + spl_test::vlspl_block("SEQ", {"prog.spl"})));
     auto res = w.run({"app", "AUTORUN"});
-    EXPECT_EQ(res.code, 0) << res.out;
+    EXPECT_EQ(res.code, e2e::generic_end) << res.out;
     EXPECT_TRUE(e2e::contains(res.out, "\nVLSPL compiler -C Code- REV 3.00  **** Extended TabRok 1.01 Version ****\n"
                                        "VLSPL file prog.spl:    0 ERRORS Detected.\n"))
         << res.out;

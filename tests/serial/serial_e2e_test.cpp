@@ -107,7 +107,7 @@ TEST(SerialRun, DataOutputBlocksWithoutPlatform) {
                   {{{"STR_", "\"hello\""}, {"CTRL_", "TRUE"}, {"RST_", "FALSE"}}});
   w.write("app.CDR", app::file(s + app::add_1));
   auto r = w.run({"app", "AUTORUN"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
   const std::string vlsp = w.read("tmp_vlsp.c");
   EXPECT_TRUE(contains(vlsp, "         VURE_devPrintf(ti1,\"%s%f\\n\",\"sum \","));
   EXPECT_TRUE(contains(vlsp, "      VURE_devWrite (ti1,\"hello\",5);\n"));

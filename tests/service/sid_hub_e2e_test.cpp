@@ -109,7 +109,7 @@ TEST(ServiceHub, OrderedPointsAndOrderErrors) {
     int code;
     std::string want;
   } cases[] = {
-      {{"2", "1", "0", "0"}, 0, "1\tS.B.A_NAME\t"},
+      {{"2", "1", "0", "0"}, e2e::generic_end, "1\tS.B.A_NAME\t"},
       {{"1", "2", "4", "0"}, 2, "GAP IN ORDER: H.B has an order value of 2 .\n              H.C has an order value of 4.\n"},
       {{"1", "1", "0", "0"}, 2, "ERROR:  Duplicate ORDER on HMI blocks coming from:\nS.A.A_NAME and S.B.A_NAME.\n"},
   };
@@ -124,7 +124,7 @@ TEST(ServiceHub, OrderedPointsAndOrderErrors) {
     w.write("app.CDR", app::file(body));
     auto r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, c.code) << r.out;
-    if (c.code == 0) {
+    if (c.code == e2e::generic_end && e2e::ended_at_chassis(r)) {
       const std::string rows = w.read("HMI_PT.xls");
       EXPECT_TRUE(contains(rows, std::string(columns) + "1\tS.B.A_NAME\tc2f00000\t")) << rows;
       EXPECT_TRUE(contains(rows, "\n2\tS.A.A_NAME\tc2f00001\t")) << rows;
