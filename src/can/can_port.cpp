@@ -8,6 +8,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "diagnostics/can_hooks_standin.h"
+#include "platform/network_entries.h"
 #include "platform/sh_mem_can_standin.h"
 
 namespace {
@@ -28,6 +29,9 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
       {"COPEN_NTW", gen_copen_ntw},
       {"UDS_SVC_22", claimed_without_code},
       {"UDS_SVC_2E", claimed_without_code},
+      {"SH_MEM_PROD", sh_mem_prod_block},
+      {"SH_MEM_CONS", sh_mem_cons_block},
+      {"UDS_CAN", gen_uds_can_security_level},
   };
   return table;
 }

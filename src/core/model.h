@@ -59,6 +59,7 @@ enum {
   KW_CHASSIS_NUMBER = 11,
   KW_PORT_TYPE = 12,        // CAN network blocks
   KW_SIM_STATUS_BASE = 13,  // first simulated status register
+  KW_CARD_KIND = 14,        // the kind of card a duty-cycle input sits on
   KW_COUNT = 15
 };
 
@@ -92,6 +93,7 @@ struct ust_block {
   int& chassis_number() { return kw[KW_CHASSIS_NUMBER]; }
   int& port_type() { return kw[KW_PORT_TYPE]; }
   int& sim_status_base() { return kw[KW_SIM_STATUS_BASE]; }
+  int& card_kind() { return kw[KW_CARD_KIND]; }
 };
 
 extern ust_block* block_tree;

@@ -27,6 +27,7 @@ void establish_ioaddressing() {
   out_file& io = f_io_startup;
   sio_board_count = eth_board_count = board_count = 0;
   board_slot_map.fill(255);
+  reset_platform_cards();
 
   f_hdr.print("extern void init_io(void);\n");
   io.print("void init_io(void)\n");

@@ -93,7 +93,12 @@ inline std::string file(const std::string& body, const std::string& ram_opt = "0
 }
 
 // A ZEPH block, and an ADD block of two constant inputs, for whole runs.
-inline const char* const zeph = "ZEPH\n_MASTER.ZEPH\n3 field count; Block ID = 2\n\n\n\n";
+// Its main card in SLOT_1 has no pin connected.
+inline const char* const zeph =
+    "ZEPH\n_MASTER.ZEPH\n3 field count; Block ID = 2\n_MASTER.MAIN\n\n\n"
+    "ZEPH_MAIN\n_MASTER.MAIN\n58 field count; Block ID = 3\n"
+    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n1\n\nEND_REPEAT\n";
 inline const char* const add_1 =
     "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
 

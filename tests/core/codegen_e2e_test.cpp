@@ -16,7 +16,11 @@ std::string app(int blk_cnt, const std::string& blocks, bool zeph = false) {
       "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
       "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n0\n0\n" +
       std::to_string(blk_cnt) + "\n0.0\n" + blocks;
-  if (zeph) s += "ZEPH\nCHASSIS1\n3 field count; Block ID = 900\n\n\n\n";
+  // The platform block with an empty main card.
+  if (zeph)
+    s += "ZEPH\nCHASSIS1\n3 field count; Block ID = 900\nMAIN1\n\n\n"
+         "ZEPH_MAIN\nMAIN1\n58 field count; Block ID = 901\n" +
+         std::string(57, '\n') + "1\n\nEND_REPEAT\n";
   return s + "\n";
 }
 

@@ -15,7 +15,9 @@ TEST(PlatformWalk, FindsOnlyATopLevelZephBlock) {
     gen_fixture g;
     // SUB.ZEPH is a child of the block SUB.
     g.read(gen_test::template_block("ADD", "SUB", {{"RATEGRP", "\"10\""}}) +
-           gen_test::template_block("ZEPH", c.zeph_name, {}) + gen_test::template_block("XCP_CAN", "X1", {}));
+           gen_test::template_block("ZEPH", c.zeph_name, {{"SLOT_1", "MAIN"}}) +
+           gen_test::template_block("ZEPH_MAIN", "MAIN", {}) + gen_test::template_block("XCP_CAN", "X1", {}));
+    simulate_mode = true;
     reset_platform_flags();
     walk_platform_blocks(block_tree);
     EXPECT_EQ(pf_zeph, c.found);

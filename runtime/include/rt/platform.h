@@ -62,6 +62,64 @@ void set_act_corr(int n);
 extern const int const_num_of_act_corrs;
 int IsIOLockSet(void);
 
+/* The free-running thread and its pieces. */
+#define REGIONSIZE 4096
+#ifndef NULL
+#define NULL ((void*)0)
+#endif
+typedef unsigned char uint8_t;
+typedef unsigned char uint8_T;
+typedef unsigned int uint32_T;
+typedef unsigned char NativeByteVar_U;
+typedef int NativeError_S;
+void CheckSIOControlPrams(int board);
+unsigned int GetClockTime_diff_uS(uint32* last);
+void FPGARetentionHistogram_Periodic1Sec(void);
+void FPGARetentionAlgorithm_Periodic1Sec(void);
+void ElectronicsTempHistoryHistogram_Periodic1Sec(void);
+void ElectronicsTempHistoryAlgorithm_Periodic1Sec(void);
+void TemperatureHistogram_ElectronicsTempHistory_Get(void* a, int b, uint32_T* bins, int n);
+void ActelFPGAFlashRetention_FPGAFlashRetention_Get(void* a, int b, uint32_T* bins, int n, void* c, int d, void* e);
+int MemRetention_Reset_State(void);
+void MemRetention_Reset_Request(void);
+void BootFlagsRequestStorage(NativeByteVar_U flags);
+#define WAIT 1
+#define EE_SECONDARY 1
+int EE_Read(int device, int wait, uint32 address, uint8* data, int bytes);
+int EE_Write(int device, int wait, uint16 address, uint8* data, int bytes);
+void init_rtc(void);
+void set_years(INTEGER* y);
+void set_months(INTEGER* m, INTEGER* d, INTEGER* y);
+void set_days(INTEGER* d, INTEGER* m, INTEGER* y);
+void set_dow(INTEGER* d);
+void set_hours(INTEGER* h);
+void set_minutes(INTEGER* m);
+void set_seconds(INTEGER* s);
+struct sockaddr {
+  unsigned short sa_family;
+  unsigned char sa_data[14];
+};
+#define TCTIMEOUT 20
+#define READTIMEOUT (-3)
+#define SYSERR (-1)
+int VURE_devRecvfrom(int port, char* buf, int len, int flags, struct sockaddr* from, int* size);
+int UDS_checkSecurity(void);
+extern VLBOOLEAN UDS_Temp_security;
+void UDS_SecurityTimer(INTEGER timeout);
+typedef struct {
+  int level;
+} S_Const_SecurityInstance_T;
+enum { READ_ONLY, READ_WRITE };
+enum { SecurityServiceUser = 2, SecurityWriteControlInfo = 3 };
+struct QU_TCP_SOCKET_TYPE {
+  int changeToken, securityLevel;
+};
+typedef struct {
+  int changeToken, securityLevel;
+} QUSerialPortType;
+void EthernetInit(int ip1, int ip2, int ip3, int ip4, int m1, int m2, int m3, int m4, int g1, int g2, int g3, int g4,
+                  int dhcp);
+
 /* I/O boards. */
 struct enpbrd {
   int address;

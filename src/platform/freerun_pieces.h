@@ -1,0 +1,8 @@
+// The pieces that other subsystems put into the free-running thread.
+#pragma once
+#include "can/can.h"
+#include "can/freerun_checks_standin.h"
+#include "canopen/ignition_freerun_standin.h"
+#include "diagnostics/diagnostics.h"
+#include "diagnostics/freerun_calls_standin.h"
+#include "remote_io/node_freerun_standin.h"
