@@ -24,6 +24,7 @@ int ai_intrvl_instances = 0;  // AI_INTRVL blocks counted by the thread piece
 std::string first_interval;   // the INTERVAL text of the first AI_INTRVL block
 bool interval_seen = false;
 bool spi_rd_asked = false, spi_wr_asked = false;
+bool dab_handles_declared = false;  // the system block's piece named the handles
 
 const char* v(ust_block* b, const char* field) {
   ust_fld* f = find_block_field(b, field);
@@ -162,6 +163,7 @@ void reset_freerun_pieces() {
   first_interval.clear();
   interval_seen = false;
   spi_rd_asked = spi_wr_asked = false;
+  dab_handles_declared = false;
 }
 
 void note_ai_intrvl_channel(ust_block* b, int channel) {
@@ -523,6 +525,8 @@ void gen_uds_svc_27_freerun(const std::string&, ust_block* b, void*) {
 }
 
 void write_dab_handles(int lock_io_handle, int save_val_handle) {
+  if (!dab_handles_declared) return;
+  dab_handles_declared = false;
   f_ram.print("const int LockIoDABHandle = %d;\n", lock_io_handle);
   f_ram.print("const int SaveValDABHandle = %d;\n", save_val_handle);
 }
@@ -531,6 +535,7 @@ void write_dab_handles(int lock_io_handle, int save_val_handle) {
 // through a serial or TCP link needs the client's write token and security
 // level; one through no link comes from the controller itself.
 void gen_sys_info_freerun(const std::string&, ust_block* b, void*) {
+  dab_handles_declared = true;
   f_hdr.print("extern const int LockIoDABHandle;\n");
   f_hdr.print("extern const int SaveValDABHandle;\n");
   const char* const pairs[][2] = {

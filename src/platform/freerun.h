@@ -18,7 +18,8 @@ void note_ai_intrvl_channel(ust_block* b, int channel);
 void ask_spi_password_once(ust_block* b);
 
 // The handles of the service requests of the system block, defined once
-// the service interface has given them.
+// the service interface has given them; only when the thread's system-block
+// piece has declared them, and once.
 void write_dab_handles(int lock_io_handle, int save_val_handle);
 
 void reset_freerun_pieces();

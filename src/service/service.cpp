@@ -8,6 +8,7 @@
 #include "core/glue.h"
 #include "core/platform.h"
 #include "core/reader.h"
+#include "platform/freerun.h"
 #include "serial/modbus.h"
 #include "service/curve_events_standin.h"
 #include "service/eth_ports_standin.h"
@@ -134,6 +135,7 @@ void blk_serv(int) {
   build_sid();
   f_ram.print("   {-1,-1,(REAL *)NULL, 0},\n");
   f_ram.print("   };\n");
+  write_dab_handles(static_cast<int>(lock_io_dab_handle), static_cast<int>(save_val_dab_handle));
   f_hdr.print("extern const int numHMIblocks;\n");
   f_ram.print("const int numHMIblocks = %d;\n", num_hmi_blocks);
   standin_event_mgr_service_rows();

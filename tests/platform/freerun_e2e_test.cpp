@@ -70,6 +70,12 @@ TEST(FreerunThread, WrittenOnTheTargetWithItsPiecesInOrder) {
   EXPECT_EQ(count_of(f.blk, "   _RGStartsFreerunThread();\n"), 1);
   // The system block's service requests come last, before the histograms.
   EXPECT_LT(at(v, "  if(Quillane_Save_Values==TRUE)\n"), hist);
+  // Their handles are defined once the service interface has given them.
+  EXPECT_TRUE(contains(f.hdr, "extern const int LockIoDABHandle;\nextern const int SaveValDABHandle;\n"));
+  EXPECT_EQ(count_of(f.ram, "const int LockIoDABHandle = "), 1);
+  EXPECT_EQ(count_of(f.ram, "const int SaveValDABHandle = "), 1);
+  EXPECT_FALSE(contains(f.ram, "const int LockIoDABHandle = 0;\n")) << f.ram;
+  EXPECT_FALSE(contains(f.ram, "const int SaveValDABHandle = 0;\n"));
 }
 
 TEST(FreerunThread, NoneInTheSimulationBuild) {
