@@ -89,6 +89,10 @@ int compile(const build_env& e, const std::string& source, const std::string& ob
   std::vector<std::string> argv = {tool_path(build_tool::compiler, e.root), "-I", e.sys, "-I", e.in_sys("ZEPH")};
   for (const auto& o : compile_options)
     if (o.passed) argv.push_back(o.passed);
+  // The generated header defines the free-running thread's histograms and
+  // flags in every file that includes it; the controller's compiler merges
+  // such tentative definitions, as GCC does with this option.
+  argv.push_back("-fcommon");
   argv.insert(argv.end(), {"-o", object, source});
   return run(argv, true);
 }

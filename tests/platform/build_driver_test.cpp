@@ -272,6 +272,7 @@ TEST_F(build_run, CompileArgumentsFollowThePrintedPrefixThroughTheOptionTable) {
     ASSERT_NE(it, compile_options.end()) << opt << " has no row in the option table";
     if (it->passed) expected.push_back(it->passed);
   }
+  expected.push_back("-fcommon");
   expected.insert(expected.end(), {"-o", "TMP_blk.o", "tmp_blk.c"});
   ASSERT_EQ(r.calls.size(), 1u);
   EXPECT_EQ(r.calls[0].args, expected);

@@ -89,7 +89,9 @@ TEST(FreerunThread, NoneInTheSimulationBuild) {
 
 TEST(FreerunThread, IntervalInputsMustAgree) {
   auto intrvl = [](const std::string& name, const std::string& interval) {
-    return template_block("AI_INTRVL", name, {{"RATEGRP", "\"10\""}, {"INTERVAL", interval}}, {{"RPT", 2}});
+    return template_block("AI_INTRVL", name,
+                          {{"RATEGRP", "\"10\""}, {"INTERVAL", interval}, {"FLTR_CO_1", "0.5"}, {"FLTR_CO_2", "0.5"}},
+                          {{"RPT", 2}});
   };
   run_files same = run_platform(intrvl("S.I1", "1000") + intrvl("S.I2", "1000"), false);
   EXPECT_EQ(same.code, 0) << same.out;
