@@ -15,6 +15,7 @@
 #include "platform/freerun.h"
 #include "platform/freerun_pieces.h"
 #include "platform/io_addressing.h"
+#include "platform/io_blocks.h"
 #include "platform/ports.h"
 
 ai_intrvl_table_t ai_intrvl_table;
@@ -104,6 +105,7 @@ void reset_platform_cards() {
   trig_out_max_rg = 0;
   tcp_mod_port_count = 0;
   reset_freerun_pieces();
+  reset_platform_io();
 }
 
 void configure_platform_cards(ust_block* zeph) {

@@ -22,6 +22,7 @@
 #include "rt/control_dynamics.h"
 #include "rt/control_user.h"
 #include "rt/platform.h"
+#include "rt/platform_io.h"
 #include "rt/service.h"
 #include "rt/serial.h"
 #include "rt/can.h"

@@ -371,7 +371,7 @@ extern int BackupCpuStatus;
 #define RT_VME_MASTER
 extern VLBOOLEAN VmeMasterController;
 #endif
-extern unsigned char ee_serial_num[];
+extern char ee_serial_num[];
 unsigned short VURE_vmeRdUint16(unsigned long address);
 
 #endif
