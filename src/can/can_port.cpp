@@ -9,7 +9,7 @@
 #include "core/files.h"
 #include "diagnostics/can_hooks_standin.h"
 #include "platform/network_entries.h"
-#include "platform/sh_mem_can_standin.h"
+#include "platform/sh_mem.h"
 
 namespace {
 

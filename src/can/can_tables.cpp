@@ -10,7 +10,7 @@
 #include "core/platform.h"
 #include "core/rc.h"
 #include "diagnostics/can_hooks_standin.h"
-#include "platform/sh_mem_can_standin.h"
+#include "platform/sh_mem.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "core/util.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/diagnostics.h"
+#include "platform/cards.h"
 #include "platform/platform.h"
 #include "remote_io/remote_io.h"
 #include "sequence/sequence.h"
@@ -345,6 +346,7 @@ void reset_run() {
   reset_event_mgr_state(), reset_event_consumer_state();
   reset_service_state();
   reset_can_state();
+  reset_platform_cards();
   spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }

@@ -17,6 +17,7 @@
 #include "platform/io_addressing.h"
 #include "platform/io_blocks.h"
 #include "platform/ports.h"
+#include "platform/sh_mem.h"
 
 ai_intrvl_table_t ai_intrvl_table;
 int ai_ego_count = 0;
@@ -106,6 +107,7 @@ void reset_platform_cards() {
   tcp_mod_port_count = 0;
   reset_freerun_pieces();
   reset_platform_io();
+  reset_sh_mem();
 }
 
 void configure_platform_cards(ust_block* zeph) {

@@ -3,7 +3,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/util.h"
-#include "platform/sh_mem_standin.h"
+#include "platform/sh_mem.h"
 
 namespace {
 bool uds_password_asked = false;

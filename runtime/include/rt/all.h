@@ -26,6 +26,7 @@
 #include "rt/service.h"
 #include "rt/serial.h"
 #include "rt/can.h"
+#include "rt/sh_mem.h"
 #include "rt/canopen.h"
 #include "rt/remote_io.h"
 #include "rt/diagnostics.h"
