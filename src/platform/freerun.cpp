@@ -15,6 +15,7 @@
 #include "core/util.h"
 #include "platform/cards.h"
 #include "platform/freerun_pieces.h"
+#include "platform/io_blocks.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,18 +27,13 @@ bool interval_seen = false;
 bool spi_rd_asked = false, spi_wr_asked = false;
 bool dab_handles_declared = false;  // the system block's piece named the handles
 
-const char* v(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
+using platform_io::fv;
+using platform_io::linked;
+
 // An input left empty in the application is 0.
 const char* n(ust_block* b, const char* field) {
-  const char* t = v(b, field);
+  const char* t = fv(b, field);
   return *t ? t : "0";
-}
-bool connected(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f && f->src;
 }
 
 [[noreturn]] void too_many_ai_intrvl() {
@@ -55,7 +51,7 @@ int filter_size(ust_block* b) {
 
 // The EEPROM of an SPI device, or none: devices 3 and up are not EEPROMs.
 const char* spi_eeprom(ust_block* b) {
-  const int device = static_cast<int>(rc_value(v(b, "SPI_DEVICE")));
+  const int device = static_cast<int>(rc_value(fv(b, "SPI_DEVICE")));
   return device == 1 ? "EE_PRIMARY" : device == 2 ? "EE_SECONDARY" : nullptr;
 }
 
@@ -77,7 +73,7 @@ void rtc_set_call(out_file& f, ust_block* b, const rtc_set& s, int indent) {
   std::string call = s.call;
   for (const char* in : {s.in1, s.in2, s.in3}) {
     if (!in) break;
-    call.replace(call.find("%s"), 2, v(b, in));
+    call.replace(call.find("%s"), 2, fv(b, in));
   }
   f.print("%*s%s\n", indent, "", call.c_str());
 }
@@ -221,7 +217,7 @@ void write_freerun_thread(ust_block* card) {
 
 void gen_status_zeph_freerun(const std::string&, ust_block* b, void*) {
   f_hdr.print("extern int SysMemAvail;\n");
-  f_vlsp.print("      %s = SysMemAvail;\n", v(b, "RAM_AVAIL"));
+  f_vlsp.print("      %s = SysMemAvail;\n", fv(b, "RAM_AVAIL"));
 }
 
 // Once all groups have run twice, the boot-security request is stored once.
@@ -233,7 +229,7 @@ void gen_boot_security_freerun(const std::string& type, ust_block* b, void* arg)
   f.print("   if (AllRgExecutedwMMM&&(uBootSecurityInit==FALSE))\n");
   f.print("   {\n");
   f.print("      uBootSecurityInit = TRUE;\n");
-  f.print("      if (%s==TRUE)\n", v(b, "BOOT_SEC_EN"));
+  f.print("      if (%s==TRUE)\n", fv(b, "BOOT_SEC_EN"));
   f.print("      {\n");
   f.print("         BootFlagsRequestStorage((NativeByteVar_U)0);\n");
   f.print("      }\n");
@@ -257,7 +253,7 @@ void check_ai_intrvl_count(const std::string&, ust_block*, void*) {
 void note_ai_intrvl_filt_size(const std::string&, ust_block*, void*) {}
 
 void check_ai_intrvl_interval(const std::string&, ust_block* b, void*) {
-  const std::string interval = v(b, "INTERVAL");
+  const std::string interval = fv(b, "INTERVAL");
   if (!interval_seen) {
     interval_seen = true;
     first_interval = interval;
@@ -276,16 +272,16 @@ void gen_spi_rd_freerun(const std::string&, ust_block* b, void*) {
   const char* ee = spi_eeprom(b);
   if (!ee) return;
   out_file& f = f_vlsp;
-  f.print(" %s=FALSE;\n", v(b, "TRIG_NEXT"));
-  f.print(" if(%s&&!%s)\n", v(b, "TRIGGER"), v(b, "TRIG_TMP"));
+  f.print(" %s=FALSE;\n", fv(b, "TRIG_NEXT"));
+  f.print(" if(%s&&!%s)\n", fv(b, "TRIGGER"), fv(b, "TRIG_TMP"));
   f.print(" {\n");
-  f.print("    %s=%s;\n", v(b, "TRIG_TMP"), v(b, "TRIGGER"));
-  f.print("   EE_Read(%s, WAIT , (uint32)%s, (uint8*) &ti1, %s);\n", ee, v(b, "REGISTER"), v(b, "BYTES"));
-  f.print("    %s=(ti1>>((4-%s)*8));\n", v(b, "RETURN"), v(b, "BYTES"));
-  f.print("    %s=TRUE;\n", v(b, "TRIG_NEXT"));
+  f.print("    %s=%s;\n", fv(b, "TRIG_TMP"), fv(b, "TRIGGER"));
+  f.print("   EE_Read(%s, WAIT , (uint32)%s, (uint8*) &ti1, %s);\n", ee, fv(b, "REGISTER"), fv(b, "BYTES"));
+  f.print("    %s=(ti1>>((4-%s)*8));\n", fv(b, "RETURN"), fv(b, "BYTES"));
+  f.print("    %s=TRUE;\n", fv(b, "TRIG_NEXT"));
   f.print(" }\n");
-  f.print(" if(!%s)\n", v(b, "TRIGGER"));
-  f.print(" %s=FALSE;\n", v(b, "TRIG_TMP"));
+  f.print(" if(!%s)\n", fv(b, "TRIGGER"));
+  f.print(" %s=FALSE;\n", fv(b, "TRIG_TMP"));
 }
 
 // On TRIGGER's rising edge: the last BYTES bytes of DATA to the EEPROM.
@@ -294,25 +290,25 @@ void gen_spi_wr_freerun(const std::string&, ust_block* b, void*) {
   const char* ee = spi_eeprom(b);
   if (!ee) return;
   out_file& f = f_vlsp;
-  const char* bytes = v(b, "BYTES");
-  f.print("    %s=FALSE;\n", v(b, "TRIG_NEXT"));
-  f.print(" if((%s&&!%s)&&(%s<=4))\n", v(b, "TRIGGER"), v(b, "TRIG_TMP"), bytes);
+  const char* bytes = fv(b, "BYTES");
+  f.print("    %s=FALSE;\n", fv(b, "TRIG_NEXT"));
+  f.print(" if((%s&&!%s)&&(%s<=4))\n", fv(b, "TRIGGER"), fv(b, "TRIG_TMP"), bytes);
   f.print(" {\n");
-  f.print("    %s=%s;\n", v(b, "TRIG_TMP"), v(b, "TRIGGER"));
-  f.print("        ti1=%s;\n", v(b, "DATA"));
-  f.print("    %s=EE_Write(%s, WAIT , (uint16)%s, (uint8*) (((uint8*)&ti1)+(4-%s)), %s);\n", v(b, "STATUS"), ee,
-          v(b, "REGISTER"), bytes, bytes);
-  f.print("    %s=TRUE;\n", v(b, "TRIG_NEXT"));
+  f.print("    %s=%s;\n", fv(b, "TRIG_TMP"), fv(b, "TRIGGER"));
+  f.print("        ti1=%s;\n", fv(b, "DATA"));
+  f.print("    %s=EE_Write(%s, WAIT , (uint16)%s, (uint8*) (((uint8*)&ti1)+(4-%s)), %s);\n", fv(b, "STATUS"), ee,
+          fv(b, "REGISTER"), bytes, bytes);
+  f.print("    %s=TRUE;\n", fv(b, "TRIG_NEXT"));
   f.print(" }\n");
-  f.print(" if(!%s)\n", v(b, "TRIGGER"));
+  f.print(" if(!%s)\n", fv(b, "TRIGGER"));
   f.print(" {\n");
-  f.print("    %s=FALSE;\n", v(b, "TRIG_TMP"));
+  f.print("    %s=FALSE;\n", fv(b, "TRIG_TMP"));
   f.print(" }\n");
 }
 
 // A remote address with a connected byte follows the inputs at every pass.
 void gen_tcp_p_freerun(const std::string&, ust_block* b, void*) {
-  if (!connected(b, "RMT_IP_1") && !connected(b, "RMT_IP_2") && !connected(b, "RMT_IP_3") && !connected(b, "RMT_IP_4"))
+  if (!linked(b, "RMT_IP_1") && !linked(b, "RMT_IP_2") && !linked(b, "RMT_IP_3") && !linked(b, "RMT_IP_4"))
     return;
   f_vlsp.print("         PentEthPortIP[%d]=(%s<<24)+(%s<<16)+(%s<<8)+%s;\n", b->net_table_index(), n(b, "RMT_IP_1"),
                n(b, "RMT_IP_2"), n(b, "RMT_IP_3"), n(b, "RMT_IP_4"));
@@ -341,43 +337,43 @@ void gen_rtc_freerun(const std::string&, ust_block* b, void*) {
   f.print("if(deltaAppTime_us>=200000UL)\n");
   f.print("{\n");
   f.print("   float tempTZ;\n");
-  f.print("   tempTZ=%s;\n", v(b, "TIME_ZONE"));
+  f.print("   tempTZ=%s;\n", fv(b, "TIME_ZONE"));
   f.print("   deltaAppTime_us=0;\n");
-  f.print("   %s |=MyRTC_GetClockIntegrityStatus(&%s);\n", v(b, "FAULT"), v(b, "FAULT"));
-  f.print("   %s |=MyRTC_GetTime(&%s,&%s,&%s,&%s,&%s,&%s,&%s,&tempTZ,&%s);\n", v(b, "FAULT"), v(b, "HOURS"),
-          v(b, "MINUTES"), v(b, "SECONDS"), v(b, "YEARS"), v(b, "MONTHS"), v(b, "DAYS"), v(b, "DAYOFWEEK"),
-          v(b, "TOD"));
+  f.print("   %s |=MyRTC_GetClockIntegrityStatus(&%s);\n", fv(b, "FAULT"), fv(b, "FAULT"));
+  f.print("   %s |=MyRTC_GetTime(&%s,&%s,&%s,&%s,&%s,&%s,&%s,&tempTZ,&%s);\n", fv(b, "FAULT"), fv(b, "HOURS"),
+          fv(b, "MINUTES"), fv(b, "SECONDS"), fv(b, "YEARS"), fv(b, "MONTHS"), fv(b, "DAYS"), fv(b, "DAYOFWEEK"),
+          fv(b, "TOD"));
   f.print("}\n");
 
   // Each request sets the clock once on its rising edge.
   for (const rtc_set& s : rtc_sets) {
-    f.print("   if (%s)\n", v(b, s.request));
+    f.print("   if (%s)\n", fv(b, s.request));
     f.print("      {\n");
-    f.print("      if (%s)\n", v(b, s.memory));
+    f.print("      if (%s)\n", fv(b, s.memory));
     f.print("         {\n");
-    f.print("         %s = FALSE;\n", v(b, s.memory));
+    f.print("         %s = FALSE;\n", fv(b, s.memory));
     rtc_set_call(f, b, s, 9);
     f.print("         }\n");
     f.print("      }\n");
     f.print("   else\n");
-    f.print("      %s = TRUE;\n", v(b, s.memory));
+    f.print("      %s = TRUE;\n", fv(b, s.memory));
   }
 
   // RST sets the clock from all entered values.
-  f.print("   if (%s)\n", v(b, "RST"));
+  f.print("   if (%s)\n", fv(b, "RST"));
   f.print("      {\n");
-  f.print("      if (%s)\n", v(b, "RST_TEMP"));
+  f.print("      if (%s)\n", fv(b, "RST_TEMP"));
   f.print("         {\n");
   f.print("         init_rtc();\n");
   f.print("            {\n");
-  f.print("            %s = FALSE;\n", v(b, "RST_TEMP"));
+  f.print("            %s = FALSE;\n", fv(b, "RST_TEMP"));
   for (const rtc_set& s : rtc_sets) rtc_set_call(f, b, s, 12);
   f.print("            }\n");
   f.print("         }\n");
   f.print("      }\n");
   f.print("   else\n");
   f.print("      {\n");
-  f.print("      %s = TRUE;\n", v(b, "RST_TEMP"));
+  f.print("      %s = TRUE;\n", fv(b, "RST_TEMP"));
   f.print("      }\n");
   f.print("}\n");
   if (wrapped) f.print("}\n");
@@ -401,25 +397,25 @@ void gen_sntp_freerun(const std::string&, ust_block* b, void*) {
     f.put(line);
 
   // A new configuration.
-  f.print("   if(((%s==TRUE)&&(%s==FALSE))&&(SNTPsent==FALSE))\n", v(b, "SNTP_SET"), v(b, "P_S_SNTP"));
+  f.print("   if(((%s==TRUE)&&(%s==FALSE))&&(SNTPsent==FALSE))\n", fv(b, "SNTP_SET"), fv(b, "P_S_SNTP"));
   f.print("   {\n");
-  f.print("      %s=%s;\n", v(b, "SNTP_ENABLED"), n(b, "SNTP_ENABLE"));
-  f.print("      %s=%s;\n", v(b, "SNTP_TIMEOUT_RD"), n(b, "SNTP_TIMEOUT"));
-  f.print("      %s=%s;\n", v(b, "SNTP_RATE_RD"), n(b, "SNTP_RATE"));
-  f.print("      deltaAppTime_us = (%s*(1000UL * 1000UL));\n", v(b, "SNTP_RATE_RD"));
+  f.print("      %s=%s;\n", fv(b, "SNTP_ENABLED"), n(b, "SNTP_ENABLE"));
+  f.print("      %s=%s;\n", fv(b, "SNTP_TIMEOUT_RD"), n(b, "SNTP_TIMEOUT"));
+  f.print("      %s=%s;\n", fv(b, "SNTP_RATE_RD"), n(b, "SNTP_RATE"));
+  f.print("      deltaAppTime_us = (%s*(1000UL * 1000UL));\n", fv(b, "SNTP_RATE_RD"));
   f.print("      PentEthPortIP[%d]=(%s<<24)+(%s<<16)+(%s<<8)+%s;\n", p, n(b, "SNTP_IP1"), n(b, "SNTP_IP2"),
           n(b, "SNTP_IP3"), n(b, "SNTP_IP4"));
   f.print("      PentEthPortNum[%d]=123;\n", p);
   f.print("      udpUpdate(&devtab[%d]);\n", p);
-  f.print("      %s=PentEthPortIP[%d];\n", v(b, "SNTP_ADDR"), p);
+  f.print("      %s=PentEthPortIP[%d];\n", fv(b, "SNTP_ADDR"), p);
   f.print("      KissODeath=FALSE;\n");
-  f.print("      %s=FALSE;\n", v(b, "SNTP_FAULT"));
-  f.print("      %s=TRUE;\n", v(b, "P_S_SNTP"));
+  f.print("      %s=FALSE;\n", fv(b, "SNTP_FAULT"));
+  f.print("      %s=TRUE;\n", fv(b, "P_S_SNTP"));
   f.print("   }\n");
 
   // A request when the rate has elapsed.
   f.print("   if((((deltaAppTime_us>= (%s*(1000UL * 1000UL)))&&(%s==TRUE)))&&(SNTPsent==FALSE))\n",
-          v(b, "SNTP_RATE_RD"), v(b, "SNTP_ENABLED"));
+          fv(b, "SNTP_RATE_RD"), fv(b, "SNTP_ENABLED"));
   f.print("   {\n");
   f.print("      extern NativeError_S MyRTC_GetTODSeconds(uint32* tod);\n");
   f.print("      uint32 tod;\n");
@@ -447,9 +443,9 @@ void gen_sntp_freerun(const std::string&, ust_block* b, void*) {
   f.print("         SNTPsent=TRUE;\n");
   f.print("      }\n");
   f.print("   }\n");
-  f.print("   if(%s==FALSE)\n", v(b, "SNTP_SET"));
+  f.print("   if(%s==FALSE)\n", fv(b, "SNTP_SET"));
   f.print("   {\n");
-  f.print("      %s=FALSE;\n", v(b, "P_S_SNTP"));
+  f.print("      %s=FALSE;\n", fv(b, "P_S_SNTP"));
   f.print("   }\n");
 
   // The answer.
@@ -464,14 +460,14 @@ void gen_sntp_freerun(const std::string&, ust_block* b, void*) {
           "\n");
   f.print("         if (((u8Request[0]&(SNTP_VERSION | SNTP_SERVER_MODE)) == (SNTP_VERSION | SNTP_SERVER_MODE))&&("
           "(uint32)%s==sntp_address))\n",
-          v(b, "SNTP_ADDR"));
+          fv(b, "SNTP_ADDR"));
   f.print("         {\n");
   f.print("            extern NativeError_S MyRTC_SetTODTODSeconds(uint32 tod);\n");
   f.print("            uint32 tod,todfast;\n");
   f.print("            if (u8Request[SNTP_STRATUM_BYTE] == SNTP_KISS_DEATH)\n");
   f.print("            {\n");
   f.print("               KissODeath=TRUE;\n");
-  f.print("               %s=TRUE;\n", v(b, "SNTP_FAULT"));
+  f.print("               %s=TRUE;\n", fv(b, "SNTP_FAULT"));
   f.print("               SNTPsent=FALSE;\n");
   f.print("            }\n");
   f.print("            else\n");
@@ -490,14 +486,14 @@ void gen_sntp_freerun(const std::string&, ust_block* b, void*) {
   f.print("               deltaAppTime_us = 0;\n");
   f.print("               SNTPsent=FALSE;\n");
   f.print("               KissODeath=FALSE;\n");
-  f.print("               %s=FALSE;\n", v(b, "SNTP_FAULT"));
+  f.print("               %s=FALSE;\n", fv(b, "SNTP_FAULT"));
   f.print("            }\n");
   f.print("         }\n");
   f.print("      }\n");
-  f.print("      else if(deltaAppTime_us>= (%s*(1000UL * 1000UL)))\n", v(b, "SNTP_TIMEOUT_RD"));
+  f.print("      else if(deltaAppTime_us>= (%s*(1000UL * 1000UL)))\n", fv(b, "SNTP_TIMEOUT_RD"));
   f.print("      {\n");
-  f.print("         %s=TRUE;\n", v(b, "SNTP_FAULT"));
-  f.print("         deltaAppTime_us = (%s*(1000UL * 1000UL));\n", v(b, "SNTP_TIMEOUT_RD"));
+  f.print("         %s=TRUE;\n", fv(b, "SNTP_FAULT"));
+  f.print("         deltaAppTime_us = (%s*(1000UL * 1000UL));\n", fv(b, "SNTP_TIMEOUT_RD"));
   f.print("         SNTPsent=FALSE;\n");
   f.print("      }\n");
   f.print("   }\n");
@@ -514,13 +510,13 @@ void gen_uds_svc_27_freerun(const std::string&, ust_block* b, void*) {
   f.print("{\n");
   f.print("  if((UDS_checkSecurity()!=0)&&(UDS_Temp_security==FALSE))\n");
   f.print("  {\n");
-  f.print("     %s=TRUE;\n", v(b, "LOCKED"));
+  f.print("     %s=TRUE;\n", fv(b, "LOCKED"));
   f.print("  }\n");
   f.print("  else\n");
   f.print("  {\n");
-  f.print("     %s=FALSE;\n", v(b, "LOCKED"));
+  f.print("     %s=FALSE;\n", fv(b, "LOCKED"));
   f.print("  }\n");
-  f.print("  UDS_SecurityTimer(%s);\n", v(b, "TIME_OUT"));
+  f.print("  UDS_SecurityTimer(%s);\n", fv(b, "TIME_OUT"));
   f.print("}\n");
 }
 
@@ -549,7 +545,7 @@ void gen_sys_info_freerun(const std::string&, ust_block* b, void*) {
     f_ram.put(p[1]);
   }
   out_file& f = f_vlsp;
-  const char* l = v(b, "LOCK_IO_DAB");
+  const char* l = fv(b, "LOCK_IO_DAB");
   f.print("{\n");
   f.print("  if(%s==1)\n", l);
   f.print("  {\n");
@@ -584,7 +580,7 @@ void gen_sys_info_freerun(const std::string&, ust_block* b, void*) {
   f.print("     }\n");
   f.print("  }\n");
 
-  const char* s = v(b, "SAVE_VAL_DAB");
+  const char* s = fv(b, "SAVE_VAL_DAB");
   f.print("  if(%s==1)\n", s);
   f.print("  {\n");
   for (const char* link : {"Serial", "Tcp"}) {

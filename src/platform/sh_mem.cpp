@@ -14,6 +14,7 @@
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "core/util.h"
+#include "platform/io_blocks.h"
 
 namespace {
 
@@ -55,10 +56,7 @@ long insertion_point = 0;
 bool transports_indexed = false;
 std::unordered_map<std::string, std::vector<ust_block*>> transports;
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
+using platform_io::fv;
 
 ust_fld* group_of(ust_block* b, const char* name) {
   for (ust_fld& f : b->flds)
@@ -202,13 +200,6 @@ void disconnect_line(const char* n) {
                 n);
 }
 
-// A timer value in milliseconds as whole seconds and microseconds.
-void timer_parts(const std::string& value, long& sec, long& usec) {
-  const long t = static_cast<long>(rc_value(value));
-  sec = t / 1000;
-  usec = (t % 1000) * 1000;
-}
-
 void write_region(ust_block* b, int type) {
   const std::vector<ust_fld*> list = entries(b, type, prod_stride);
   bool any = false;
@@ -235,7 +226,7 @@ void write_region(ust_block* b, int type) {
         f.print("     i32Microseconds = (int32_T)%s.Usec;\n", v);
       } else {
         long sec = 0, usec = 0;
-        timer_parts(e->value, sec, usec);
+        time_parts(e->value, sec, usec);
         f.print("     u32Seconds = %ld;\n", sec);
         f.print("     i32Microseconds = %ld;\n", usec);
       }
@@ -290,7 +281,7 @@ void read_region(ust_block* b, int type) {
         f.print("          %s = %s;\n", o, d);
       } else {
         long sec = 0, usec = 0;
-        timer_parts(dflt.value, sec, usec);
+        time_parts(dflt.value, sec, usec);
         f.print("          %s.sec = %ld;\n", o, sec);
         f.print("          %s.Usec = %ld;\n", o, usec);
       }

@@ -10,14 +10,12 @@
 #include "core/model.h"
 #include "core/rategroups.h"
 #include "core/util.h"
+#include "platform/io_blocks.h"
 #include "platform/sh_mem.h"
 
 namespace {
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
+using platform_io::fv;
 
 // A changed SOURCE_ID reaches the region once; one above 127 is sent as 0.
 void source_filter(ust_block* b, const char* n, int indent) {
