@@ -1,7 +1,8 @@
 #include "service/strings.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 
 std::string strip_enclosing_quotes(std::string_view text) {
   if (!text.empty() && text.front() == '"' && text.back() == '"') {
@@ -12,7 +13,10 @@ std::string strip_enclosing_quotes(std::string_view text) {
 }
 
 int extract_number(std::string_view name) {
-  for (size_t i = 0; i < name.size(); ++i)
-    if (std::isdigit(static_cast<unsigned char>(name[i]))) return std::atoi(std::string(name.substr(i)).c_str());
-  return 0;
+  size_t i = 0;
+  while (i < name.size() && !std::isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  long long v = 0;
+  for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i)
+    v = std::min<long long>(v * 10 + (name[i] - '0'), INT_MAX);
+  return static_cast<int>(v);
 }

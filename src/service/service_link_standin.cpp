@@ -1,0 +1,3 @@
+#include "service/service_link_standin.h"
+
+bool gen_service_link_init() { return false; }
