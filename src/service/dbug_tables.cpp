@@ -387,7 +387,8 @@ void write_quick_header(ust_block* h, bool configure) {
       s.print(" {%d,%d, %s, %d}%s\n", hdr_start, var_count - 1, p.c_str(), extract_number(enbl ? enbl->value : ""),
               ",");
     else
-      s.print(" {%d,%d, %s, %s}%s\n", hdr_start, var_count - 1, p.c_str(), enable_address(*enbl).c_str(), ",");
+      s.print(" {%d,%d, %s, %s}%s\n", hdr_start, var_count - 1, p.c_str(),
+              enbl ? enable_address(*enbl).c_str() : "&mr_b[0]", ",");
     ++(configure ? quick_conf_hdrs : quick_serv_hdrs);
   }
 }
@@ -412,7 +413,7 @@ void write_quick_table(bool configure) {
       if (!f.tpl || f.tpl->kind != 1) continue;
       for (auto& name : f.sub) {
         ust_block* h = name.value.empty() ? nullptr : find_block(block_tree, unquote(name.value));
-        if (h) write_quick_header(h, configure);
+        if (h && h->type() == "QSERV_HDR") write_quick_header(h, configure);
       }
     }
   }
