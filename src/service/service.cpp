@@ -16,7 +16,7 @@
 #include "service/curve_events_standin.h"
 #include "service/handles.h"
 #include "service/hmi_points.h"
-#include "service/service_link_standin.h"
+#include "service/service_link.h"
 #include "service/sid_hub.h"
 
 int quick_serv_flag = 0;
@@ -274,4 +274,5 @@ void reset_service_state() {
   reset_tune_lists();
   reset_samp_tune_list();
   reset_service_process();
+  reset_service_link();
 }

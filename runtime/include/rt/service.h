@@ -122,4 +122,19 @@ int scount(int sem);
 void sreset(int sem, int value);
 void wait(int sem);
 void signal(int sem);
+/* The service link: the state of each serial port and TCP channel. */
+struct QUPort {
+  int inUse;
+  int changeToken;
+  int securityLevel;
+  unsigned long socketAddr;
+  int lastError;
+};
+extern struct QUPort QUSerialPorts[];
+extern struct QUPort QUTcpPorts[];
+extern int ChangeTokenHandle;
+#define STRINGLENGTH 40
+void inttoasc(int value, char* buf, int radix);
+unsigned long _byteswap_ulong(unsigned long v);
+
 #endif
