@@ -6,5 +6,3 @@ void add_curve_point_items(ust_block*, ust_block*, int, const std::string&, int,
 void add_event_mgr_items(ust_block*, const std::string&, int, int, const std::string&) {}
 void add_dm25_items(ust_block*, const std::string&, int, int, const std::string&) {}
 void gen_event_shelf_access() {}
-void gen_latch_ae_access() {}
-void write_latch_ae_sid_events(ust_block*) {}

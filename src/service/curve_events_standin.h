@@ -17,5 +17,3 @@ void add_event_mgr_items(ust_block* mgr, const std::string& group, int read_leve
 void add_dm25_items(ust_block* mgr, const std::string& group, int read_level, int write_level,
                     const std::string& category);
 void gen_event_shelf_access();
-void gen_latch_ae_access();
-void write_latch_ae_sid_events(ust_block* b);

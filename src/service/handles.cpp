@@ -13,6 +13,7 @@
 #include "core/sysinfo.h"
 #include "core/util.h"
 #include "service/curve_events_standin.h"
+#include "service/latch_ae_events.h"
 #include "service/sid_table.h"
 #include "service/strings.h"
 
