@@ -16,4 +16,3 @@ void add_event_mgr_items(ust_block* mgr, const std::string& group, int read_leve
                          const std::string& category);
 void add_dm25_items(ust_block* mgr, const std::string& group, int read_level, int write_level,
                     const std::string& category);
-void gen_event_shelf_access();

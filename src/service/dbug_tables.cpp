@@ -345,13 +345,6 @@ void write_quick_variable(ust_fld* f, bool configure, const std::string& prompt)
   if (f->blk && dir_has(f, '<') && f->tpl->name == f->blk->type()) write_quick_var_row(type, ' ', f->value, prompt);
 }
 
-bool is_true_text(const std::string& s) {
-  if (s.size() != 4) return false;
-  for (size_t i = 0; i < 4; ++i)
-    if (std::toupper(static_cast<unsigned char>(s[i])) != "TRUE"[i]) return false;
-  return true;
-}
-
 // The address of a header's enable: its storage when connected, else a
 // constant of its text.
 std::string enable_address(const ust_fld& enbl) {
@@ -367,7 +360,7 @@ void write_quick_header(ust_block* h, bool configure) {
   for (auto& f : h->flds)
     if (f.tpl && f.tpl->kind == 1) rpt = &f;
   const std::string header_prompt = prompt ? prompt->value : "";
-  const bool registered = full_service_definition() && enbl && (enbl->src || is_true_text(enbl->value));
+  const bool registered = full_service_definition() && enbl && input_enabled(enbl);
   if (!registered && !debug_tables_wanted()) return;
   hdr_start = var_count;
   if (rpt) {

@@ -12,6 +12,7 @@
 #include "service/handles.h"
 #include "service/sid_handles_standin.h"
 #include "service/sid_table.h"
+#include "service/strings.h"
 
 namespace {
 
@@ -80,15 +81,7 @@ std::string latch_ae_block_line(const ust_block* b, const std::string& text) { r
 
 namespace {
 
-bool enabled(ust_block* b, const char* name) {
-  ust_fld* f = find_field(b->flds, name);
-  if (!f) return false;
-  if (f->src) return true;
-  const std::string& v = f->value;
-  return v.size() == 4 && std::toupper(static_cast<unsigned char>(v[0])) == 'T' &&
-         std::toupper(static_cast<unsigned char>(v[1])) == 'R' && std::toupper(static_cast<unsigned char>(v[2])) == 'U' &&
-         std::toupper(static_cast<unsigned char>(v[3])) == 'E';
-}
+bool enabled(ust_block* b, const char* name) { return input_enabled(find_field(b->flds, name)); }
 
 const char* text_of(ust_block* b, const char* name) {
   ust_fld* f = find_field(b->flds, name);

@@ -1,8 +1,10 @@
 #include "service/strings.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <climits>
+
+#include "core/model.h"
 
 std::string strip_enclosing_quotes(std::string_view text) {
   if (!text.empty() && text.front() == '"' && text.back() == '"') {
@@ -19,4 +21,21 @@ int extract_number(std::string_view name) {
   for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i)
     v = std::min<long long>(v * 10 + (name[i] - '0'), INT_MAX);
   return static_cast<int>(v);
+}
+
+bool input_enabled(const ust_fld* f) {
+  if (!f) return false;
+  if (f->src) return true;
+  const std::string& v = f->value;
+  if (v.size() != 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (std::toupper(static_cast<unsigned char>(v[i])) != "TRUE"[i]) return false;
+  return true;
+}
+
+ust_block* named_block_of_type(const std::string& text, const char* type) {
+  const std::string name = strip_enclosing_quotes(text);
+  if (name.empty()) return nullptr;
+  ust_block* b = find_block(block_tree, name);
+  return b && b->type() == type ? b : nullptr;
 }

@@ -122,6 +122,12 @@ int scount(int sem);
 void sreset(int sem, int value);
 void wait(int sem);
 void signal(int sem);
+/* One freeze frame handed to a service tool. */
+typedef struct {
+  int DataSize;
+  int Index;
+  void* Data;
+} QUEventDataStruct;
 /* The service link: the state of each serial port and TCP channel. */
 struct QUPort {
   int inUse;
