@@ -12,7 +12,3 @@ extern int num_hmi_blocks;
 // A point shown through the HMI_VAL output of a curve block.
 void add_curve_point_items(ust_block* curve, ust_block* hmi, int order, const std::string& item, int read_level,
                            int write_level);
-void add_event_mgr_items(ust_block* mgr, const std::string& group, int read_level, int write_level,
-                         const std::string& category);
-void add_dm25_items(ust_block* mgr, const std::string& group, int read_level, int write_level,
-                    const std::string& category);

@@ -14,6 +14,7 @@
 #include "diagnostics/scan_decls_standin.h"
 #include "diagnostics/service_counts_standin.h"
 #include "service/curve_events_standin.h"
+#include "service/event_items.h"
 #include "service/handles.h"
 #include "service/hmi_points.h"
 #include "service/service_link.h"
@@ -275,4 +276,5 @@ void reset_service_state() {
   reset_samp_tune_list();
   reset_service_process();
   reset_service_link();
+  reset_event_items();
 }

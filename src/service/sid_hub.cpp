@@ -14,6 +14,7 @@
 #include "diagnostics/service_counts_standin.h"
 #include "platform/sid_identifier.h"
 #include "service/curve_events_standin.h"
+#include "service/event_items.h"
 #include "service/event_shelves.h"
 #include "service/latch_ae_events.h"
 #include "service/handles.h"
