@@ -13,7 +13,7 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/scan_decls_standin.h"
 #include "diagnostics/service_counts_standin.h"
-#include "service/curve_events_standin.h"
+#include "service/curve_arrays.h"
 #include "service/event_items.h"
 #include "service/handles.h"
 #include "service/hmi_points.h"
@@ -277,4 +277,5 @@ void reset_service_state() {
   reset_service_process();
   reset_service_link();
   reset_event_items();
+  reset_curve_arrays();
 }

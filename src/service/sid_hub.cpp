@@ -13,7 +13,7 @@
 #include "core/sysinfo.h"
 #include "diagnostics/service_counts_standin.h"
 #include "platform/sid_identifier.h"
-#include "service/curve_events_standin.h"
+#include "service/curve_arrays.h"
 #include "service/event_items.h"
 #include "service/event_shelves.h"
 #include "service/latch_ae_events.h"
