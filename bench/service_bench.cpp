@@ -1,5 +1,6 @@
 // Measures the service interface hub on 100,000 HMI points (ordered and
-// unordered) and 200,000 lookups in the SID handle table.
+// unordered), 200,000 lookups in the SID handle table, and the service
+// tables of 50,000 tunables each used twice.
 //   build-release/bench/service_bench
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "core/coder.h"
 #include "core/driver.h"
@@ -14,7 +16,10 @@
 #include "core/model.h"
 #include "core/reader.h"
 #include "core/templates.h"
+#include "core/glue.h"
+#include "core/sysinfo.h"
 #include "service/hmi_points.h"
+#include "service/service.h"
 #include "service/sid_hub.h"
 #include "service/sid_table.h"
 
@@ -90,6 +95,49 @@ double lookups(int n) {
   return s;
 }
 
+// The service tables of n real tunables, each value text used by two
+// tunable inputs (2n name blocks, each with its tune block).
+double tune_tables_run(int n) {
+  reset_run();
+  load_template_table();
+  autorun_mode = true;
+  std::string text =
+      "%% QEL 3.11%% 09/22/16 17:01:18\nSID File = From QEL, same namespace\nEND_HDR_INFO\n"
+      "SYS_INFO\n_MASTER._SYS_INFO\n48 field count\n\"P\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n0\n1\n50\n0.0\n";
+  char name[32];
+  for (int i = 0; i < 2 * n; ++i) {
+    std::snprintf(name, sizeof name, "S.A%06d", i);
+    text += std::string("A_NAME\n") + name + "\n3 field count\n\"10\"\n*1.0\n";
+    text += std::string("A_TUNE\n") + name + ".IN\n2 field count\n0.0\n10.0\n";
+  }
+  std::ofstream("app.CDR") << text;
+  app_basename = "app";
+  int error = 0;
+  readust("app.CDR", &block_tree, template_table, &error);
+  flash_opt = 1;
+  int k = 0;
+  walk_blocks(block_tree, [&](ust_block* b) {
+    if (b->type() != "A_NAME") return;
+    ust_fld* in = find_block_field(b, "IN");
+    in->flags |= 2;
+    in->init_value = in->value;
+    in->value = "mr_r[" + std::to_string(k++ / 2) + "]";
+  });
+  const std::pair<out_file*, const char*> outputs[] = {{&f_serv, "tmp_serv.c"}, {&f_serv1, "tmp_ser1.c"},
+                                                       {&f_init, "tmp_init.c"}, {&f_hdr, "tmp_hdr.h"},
+                                                       {&f_ram, "tmp_ram.c"},   {&f_ee, "tmp_ee.c"},
+                                                       {&f_info, "info"}};
+  for (const auto& [f, file] : outputs) f->open(file);
+  open_tmpfile(f_InitEthPorts);
+  const auto t0 = std::chrono::steady_clock::now();
+  declare_service_globals();
+  init_service();
+  write_service_tables();
+  const double s = seconds_since(t0);
+  for (const auto& [f, file] : outputs) f->close();
+  return s;
+}
+
 }  // namespace
 
 int main() {
@@ -100,6 +148,7 @@ int main() {
     std::printf("%-40s %8.3f s (limit 0.5)\n", "build_sid, 100000 points, unordered", hub_run(100000, false));
     std::printf("%-40s %8.3f s (limit 0.5)\n", "build_sid, 100000 points, ordered", hub_run(100000, true));
     std::printf("%-40s %8.3f s (limit 0.5)\n", "SidFindHandle, 200000 entries", lookups(200000));
+    std::printf("%-40s %8.3f s (limit 1.0)\n", "service tables, 50000 tunables used twice", tune_tables_run(50000));
   } catch (const coder_exit_exception& e) {
     std::printf("the run ended with %d\n", e.code);
     return 1;

@@ -1,6 +1,7 @@
 #include "blocks/sample_tune.h"
 #include "control/control.h"
 #include "control/control_blocks.h"
+#include "service/service_link.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const control_type control_types[] = {
     {"SAMP_ITUNE", gen_samp_itune},
     {"SAMP_BTUNE", gen_samp_btune},
     {"SAMP_CTUNE", gen_samp_ctune},
-    {"QUILLANE", nullptr},
+    {"QUILLANE", gen_service_link_block},
     {"DIG_FILTER", gen_dig_filter},
     {"ETHNETSTAT", gen_ethnetstat},
 };

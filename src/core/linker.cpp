@@ -1,14 +1,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/passes.h"
-
-namespace {
-
-// The number of service tables written into tmp_ser1.c; the service export
-// writes none yet.
-int ser1_table_count() { return 0; }
-
-}  // namespace
+#include "service/dbug_tables.h"
 
 // The linker's memory map and the object list; other families have already
 // added their objects to ld while code was generated.

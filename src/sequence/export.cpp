@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "sequence/sequence.h"
 #include "sequence/spl.h"
-#include "service/dbug_rows_standin.h"
+#include "service/dbug_tables.h"
 
 namespace {
 

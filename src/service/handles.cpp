@@ -12,7 +12,8 @@
 #include "core/storage.h"
 #include "core/sysinfo.h"
 #include "core/util.h"
-#include "service/curve_events_standin.h"
+#include "service/curve_arrays.h"
+#include "service/latch_ae_events.h"
 #include "service/sid_table.h"
 #include "service/strings.h"
 

@@ -17,6 +17,16 @@ constexpr int latch_ae_description_max = 80;
 // characters ends the run (exit 2).
 std::string latch_ae_event_text(const std::vector<ust_fld>& rpt, int k, const std::vector<ust_fld>& flds,
                                 const ust_block* b);
+// The severity text of event k: its SEV_, else the block's BASE_SEV, else "500".
+std::string latch_ae_event_severity(const std::vector<ust_fld>& rpt, int k, const std::vector<ust_fld>& flds);
+// A command event's row: "<block>,<text>,,1".
+std::string latch_ae_block_line(const ust_block* b, const std::string& text);
+// The block offers its events to the service tools (AE_ENABLE connected or TRUE).
+bool latch_ae_events_enabled(ust_block* b);
+// The block's event-status entries in the SID handle table.
+void write_latch_ae_sid_events(ust_block* b);
+// GetLatchAESize and GetNextLatchAEInfo over every LATCH_AE block.
+void gen_latch_ae_access();
 // The description row of event k (from 0): "<block>.SEL_<k+1>,<description>,,<severity>".
 std::string latch_ae_event_line(const std::vector<ust_fld>& rpt, int k, const std::vector<ust_fld>& flds,
                                 const ust_block* b);

@@ -10,11 +10,15 @@
 #include "core/reader.h"
 #include "platform/freerun.h"
 #include "serial/modbus.h"
-#include "service/curve_events_standin.h"
-#include "service/eth_ports_standin.h"
-#include "service/event_rows_standin.h"
+#include "core/storage.h"
+#include "diagnostics/diagnostics.h"
+#include "diagnostics/scan_decls_standin.h"
+#include "diagnostics/service_counts_standin.h"
+#include "service/curve_arrays.h"
+#include "service/event_items.h"
 #include "service/handles.h"
 #include "service/hmi_points.h"
+#include "service/service_link.h"
 #include "service/sid_hub.h"
 
 int quick_serv_flag = 0;
@@ -24,13 +28,6 @@ ust_block* quick_conf_block = nullptr;
 
 void note_quickserv(const std::string&, ust_block*, void*) { quick_serv_flag = 1; }
 void note_quickconf(const std::string&, ust_block*, void*) { quick_conf_flag = 1; }
-
-// The service tables are not built yet. Until they are, the routines that
-// bracket code generation open and close the functions other families write
-// into (the tune function, init_blks, RTinit_blks) and write the security
-// and HMI tables around the service interface hub.
-void gen_service_port_support(ust_block*) {}
-void check_service_ports(ust_block*) {}
 
 void declare_service_globals() {
   f_ram.print("short _FIRST_DBUG_HDR_INDEX;\n");
@@ -53,9 +50,43 @@ void declare_service_globals() {
   f_serv.print("VLBOOLEAN tb1,tb2;\n");
   f_serv.print("   PSW ps;\n\n");
   f_serv.print("   disable(&ps);\n");
+  reset_tune_lists();
 }
 
-bool collect_service_block(const std::string&, ust_block*) { return false; }
+bool collect_service_block(const std::string& type, ust_block* b) {
+  if (type == "A_TUNE" || type == "I_TUNE" || type == "B_TUNE" || type == "S_TUNE" || type == "T_TUNE") return true;
+  if (type == "QUICKSERV") {
+    quick_serv_block = b;
+    return true;
+  }
+  if (type == "QUICKCONF") {
+    quick_conf_block = b;
+    return true;
+  }
+  return type == "QSERV_HDR";
+}
+
+void declare_ll_placeholders(ust_block*) {
+  if (!pf_zeph) {
+    f_ram.print("int ll_expected=FALSE,LLMemType;\n");
+    f_hdr.print("extern int LLMemType;\n");
+  } else {
+    f_ram.print("int ll_expected;\n");
+  }
+  f_hdr.print("extern int ll_expected;\n");
+  if (pf_zeph && !simulate_mode) return;
+  f_init.print("ll_expected = FALSE;\n");
+  f_hdr.print("extern VLBOOLEAN        ll_b[1];\n");
+  f_ram.print("VLBOOLEAN ll_b[1];\n");
+  f_hdr.print("extern REAL           ll_r[1];\n");
+  f_ram.print("REAL    ll_r[1];\n");
+  f_hdr.print("extern INTEGER        ll_i[1];\n");
+  f_ram.print("INTEGER ll_i[1];\n");
+  f_hdr.print("extern struct timer_rec ll_t[1];\n");
+  f_ram.print("struct timer_rec ll_t[1];\n");
+  f_hdr.print("extern struct counter_rec ll_c[1];\n");
+  f_ram.print("struct counter_rec ll_c[1];\n");
+}
 
 namespace {
 
@@ -99,26 +130,117 @@ void write_egd_totals() {
 
 }  // namespace
 
-void blk_serv(int) {
-  for_each_block_of_type(block_tree, "SECURE", gen_secure, nullptr);
-  standin_event_stat_walk();
+namespace {
+
+void close_special_case_tune() {
   f_serv.print("   restore(ps);\n");
   f_serv.print("}\n \n");
-  gen_modbus_setup(block_tree);
-  gen_modmstr_setup(block_tree);
-  gen_freerun_processes();
-  if (!pf_zeph || simulate_mode) write_egd_totals();
-  f_init.print("   num_qel_files = %d;\n", num_qel_files);
+}
+
+void close_init_blks() {
   f_init.print("} /* close init_blks routine */ \n \n");
   f_rtx.print("   }\n");
+}
 
+void open_hmi_array_table() {
+  f_ram.print("const struct ArrayHMI ArrayValuesHMI%d[] =\n", 0);
+  f_ram.print("   {\n");
+}
+
+void write_security_table() {
   f_init.print("struct SecurityInfo locSecurity[] = \n");
   f_init.print("   {\n");
   for_each_block_of_type(block_tree, "PASSWORD", gen_password_row, nullptr);
   f_init.print("   {-1,-1},\n");
   f_init.print("   };\n");
-  f_ram.print("const struct ArrayHMI ArrayValuesHMI%d[] =\n", 0);
-  f_ram.print("   {\n");
+}
+
+void open_hmi_data_table() {
+  f_init.print("const struct HmiData HmiDataVals[] = \n");
+  f_init.print("   {\n");
+  f_init.print("   //RdSec, WrSec, mr_x[]\n");
+}
+
+void walk_hmi_points() {
+  for_each_block_of_type(block_tree, "HMI_PT", add_hmi_val_point, nullptr);
+  for_each_block_of_type(block_tree, "HMI_ENUM", add_hmi_point, nullptr);
+}
+
+void close_hmi_array_table() {
+  f_ram.print("   {-1,-1,(REAL *)NULL, 0},\n");
+  f_ram.print("   };\n");
+  f_hdr.print("extern const int numHMIblocks;\n");
+  f_ram.print("const int numHMIblocks = %d;\n", num_hmi_blocks);
+}
+
+void write_terminal_task() {
+  f_ram.print("VLOS_PROCESSID TTYTaskPid=0;\n");
+  f_hdr.print("extern VLOS_PROCESSID TTYTaskPid;\n");
+  f_init.print("   if (firstTimeTTY == 1)\n");
+  f_init.print("    VLOS_ResumeProcess(TTYTaskPid=VLOS_CreateProcess((VLOS_PROCESS)ttytask,4096,prio_COMMUNICATIONS,");
+  f_init.print("\"ttytask\",0));\n");
+  f_hdr.print("extern VLOS_PROCESS ttytask(void *pParam);\n");
+  f_init.print("   firstTimeTTY =0;\n");
+  f_kill.print("   if (TTYTaskPid != 0)\n");
+  f_kill.print("      VLOS_KillProcess(TTYTaskPid);\n");
+  f_init.print("   firstTimeInit =0;\n");
+}
+
+// A ZEPH target outside simulation.
+void zeph_end_pass() {
+  close_special_case_tune();
+  gen_service_link_init();
+  gen_modbus_setup(block_tree);
+  gen_modmstr_setup(block_tree);
+  declare_ll_placeholders(block_tree);
+  gen_freerun_processes();
+  if (pf_xcp && xcp_session_total > 0) gen_scan_xcp_decl();
+  if (pf_uds) gen_scan_uds_decl();
+  f_init.print("   num_qel_files = %d;\n", num_qel_files);
+  close_init_blks();
+  open_hmi_array_table();
+  walk_hmi_points();
+  write_security_table();
+  open_hmi_data_table();
+  build_sid();
+  write_dab_handles(static_cast<int>(lock_io_dab_handle), static_cast<int>(save_val_dab_handle));
+  close_hmi_array_table();
+  if (xcp_session_total > 0) {
+    for_each_block_of_type(block_tree, "EVENT_MGR", gen_event_mgr_xcp_info, nullptr);
+    f_ram.print("XCP_EventMan_St QelEventHmiTable[]=\n");
+    f_ram.print("{\n");
+    for_each_block_of_type(block_tree, "EVENT_MGR", gen_event_mgr_hmi_row, nullptr);
+    f_ram.print("};\n");
+  }
+}
+
+// Every other target, and simulation builds.
+void generic_end_pass() {
+  close_special_case_tune();
+  f_hdr.print("extern const int TunePortZeroPtr;\n");
+  f_ram.print("const int TunePortZeroPtr = 0;\n");
+  f_init.print("   _FIRST_SERV_HDR_INDEX = -1;\n");
+  f_init.print("   _FIRST_CONF_HDR_INDEX = -1;\n");
+  f_init.print("   _load_conf_values();\n");
+  gen_modbus_setup(block_tree);
+  gen_modmstr_setup(block_tree);
+  declare_ll_placeholders(block_tree);
+  gen_freerun_processes();
+  f_hdr.print("extern int _UseKeyPad;\n");
+  f_ram.print("int _UseKeyPad;\n");
+  f_serv.print("const int keypad[1];\n");
+  f_init.print("_UseKeyPad = FALSE;\n");
+  f_ram.print("int num_of_act_corrs;\n");
+  f_hdr.print("extern int num_of_act_corrs;\n");
+  f_init.print("num_of_act_corrs = %d;\n", 0);
+  f_hdr.print("#define const_num_of_act_corrs  %d\n", 0);
+  write_egd_totals();
+  f_init.print("   num_qel_files = %d;\n", num_qel_files);
+  gen_service_link_init();
+  if (simulate_mode) write_terminal_task();
+  close_init_blks();
+  write_security_table();
+  open_hmi_array_table();
   if (simulate_mode) {
     if (!open_tmpfile(f_hmi_data_vals_rg)) {
       con("Out of files in blk_serv\n");
@@ -127,29 +249,23 @@ void blk_serv(int) {
     f_hmi_data_vals_rg.print("\nconst int HmiDataValsRG[] = \n");
     f_hmi_data_vals_rg.print("   {\n");
   }
-  f_init.print("const struct HmiData HmiDataVals[] = \n");
-  f_init.print("   {\n");
-  f_init.print("   //RdSec, WrSec, mr_x[]\n");
-  for_each_block_of_type(block_tree, "HMI_PT", add_hmi_val_point, nullptr);
-  for_each_block_of_type(block_tree, "HMI_ENUM", add_hmi_point, nullptr);
+  open_hmi_data_table();
+  walk_hmi_points();
   build_sid();
-  f_ram.print("   {-1,-1,(REAL *)NULL, 0},\n");
-  f_ram.print("   };\n");
   write_dab_handles(static_cast<int>(lock_io_dab_handle), static_cast<int>(save_val_dab_handle));
-  f_hdr.print("extern const int numHMIblocks;\n");
-  f_ram.print("const int numHMIblocks = %d;\n", num_hmi_blocks);
-  standin_event_mgr_service_rows();
+  close_hmi_array_table();
 }
 
-void init_service() {
-  write_momentary_hmi_rows();
-  f_init.print("   {-1,   -1,   (void *)-1}\n");
-  f_init.print("   };\n");
-  if (simulate_mode && f_hmi_data_vals_rg.is_open()) {
-    f_hmi_data_vals_rg.print("   };//End of HmiDataValsRG\n");
-    append_file(f_init, f_hmi_data_vals_rg);
-    close_tmpfile(f_hmi_data_vals_rg);
-  }
+}  // namespace
+
+// ft_mode is not read: the Modbus master set-up takes no fault-tolerant form.
+void blk_serv(int) {
+  for_each_block_of_type(block_tree, "SECURE", gen_secure, nullptr);
+  for_each_block_of_type(block_tree, "EVENT_STAT", gen_event_stat, nullptr);
+  if (pf_zeph && !simulate_mode)
+    zeph_end_pass();
+  else
+    generic_end_pass();
 }
 
 void reset_service_state() {
@@ -158,5 +274,11 @@ void reset_service_state() {
   reset_service_handles();
   reset_hmi_points();
   reset_sid_hub();
+  reset_dbug_tables();
+  reset_tune_lists();
+  reset_samp_tune_list();
+  reset_service_process();
+  reset_service_link();
+  reset_event_items();
+  reset_curve_arrays();
 }
-void write_service_tables() { close_init_eth_ports_standin(); }

@@ -13,10 +13,14 @@
 #include "core/sysinfo.h"
 #include "diagnostics/service_counts_standin.h"
 #include "platform/sid_identifier.h"
-#include "service/curve_events_standin.h"
+#include "service/curve_arrays.h"
+#include "service/event_items.h"
+#include "service/event_shelves.h"
+#include "service/latch_ae_events.h"
 #include "service/handles.h"
 #include "service/hmi_points.h"
 #include "service/sid_table.h"
+#include "service/stamped_name.h"
 #include "service/side_files.h"
 #include "service/strings.h"
 
@@ -373,7 +377,7 @@ void build_sid() {
   if (!uds_present_flag && uds_can_count > 0) missing_side_file("UDS", "qelUDS");
   // 4-6.
   uint32_t identifier = 0;
-  SidOpen(app_basename + " " + run_timestamp, *get_sid_identifier_address(&identifier), 1,
+  SidOpen(app_stamped_name(), *get_sid_identifier_address(&identifier), 1,
           storage_stats.output_fields);
   f_hmi_pt.print("***Beginning of Ordered Application Handles***\n");
   write_column_names(true);

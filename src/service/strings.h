@@ -7,3 +7,9 @@
 std::string strip_enclosing_quotes(std::string_view text);
 // The first decimal number inside a name (0 when there is none).
 int extract_number(std::string_view name);
+// An input counts as enabled when it is connected or its text is "TRUE" in any case.
+struct ust_fld;
+bool input_enabled(const ust_fld* f);
+// A block named by a setting's text (enclosing quotes dropped), when it is of the type.
+struct ust_block;
+ust_block* named_block_of_type(const std::string& text, const char* type);

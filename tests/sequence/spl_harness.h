@@ -25,7 +25,7 @@
 #include "e2e.h"
 #include "sequence/sequence.h"
 #include "sequence/spl.h"
-#include "service/dbug_rows_standin.h"
+#include "service/dbug_tables.h"
 
 namespace spl_test {
 
@@ -52,7 +52,7 @@ class run {
     dir_ = mkdtemp(buf.data());
     reset_run();
     app_basename = "app";
-    reset_dbug_rows();
+    reset_dbug_tables();
     load_template_table();
     // The RETURN prompts read the console: give them an empty input.
     if (!std::freopen("/dev/null", "r", stdin)) ADD_FAILURE() << "no /dev/null";

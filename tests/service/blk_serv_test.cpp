@@ -1,8 +1,9 @@
-// The stand-in service end pass: the functions it closes and the EGD totals.
+// The service end pass: the functions it closes, its two paths and the EGD totals.
 #include <gtest/gtest.h>
 
 #include "blocks/egd.h"
 #include "core/platform.h"
+#include "diagnostics/service_counts_standin.h"
 #include "gen_fixture.h"
 #include "service/service.h"
 
@@ -48,5 +49,34 @@ TEST(ServiceEndPass, ClosesTheStartupAndTuneFunctionsAndWritesEgdTotals) {
     for (const auto& l : c.not_init) EXPECT_FALSE(contains(init, l)) << l;
     simulate_mode = false;
     reset_egd_counts();
+  }
+}
+
+TEST(ServiceEndPass, ZephTargetsTakeTheirOwnPathAndWriteTheXcpEventTableWithSessions) {
+  struct {
+    bool zeph, sim;
+    int sessions;
+    bool path_b, event_table;
+  } cases[] = {{false, false, 1, true, false},
+               {true, true, 1, true, false},
+               {true, false, 0, false, false},
+               {true, false, 1, false, true}};
+  for (const auto& c : cases) {
+    gen_fixture g;
+    pf_zeph = c.zeph;
+    simulate_mode = c.sim;
+    xcp_session_total = c.sessions;
+    if (c.sessions > 0) e2e::write_file(app_basename + ".qela2l", "/begin PROJECT\n/end PROJECT\n");  // required with XCP sessions
+    declare_service_globals();
+    blk_serv(0);
+    const std::string init = g.file("tmp_init.c"), ram = g.file("tmp_ram.c");
+    EXPECT_EQ(contains(init, "   _FIRST_SERV_HDR_INDEX = -1;\n   _FIRST_CONF_HDR_INDEX = -1;\n"), c.path_b);
+    EXPECT_EQ(contains(ram, "int _UseKeyPad;\n"), c.path_b);
+    EXPECT_EQ(contains(ram, "XCP_EventMan_St QelEventHmiTable[]=\n{\n};\n"), c.event_table);
+    EXPECT_EQ(contains(ram, "int ll_expected;\n"), c.zeph);
+    EXPECT_TRUE(contains(init, "struct SecurityInfo locSecurity[] = \n   {\n   {-1,-1},\n   };\n"));
+    pf_zeph = 0;
+    simulate_mode = false;
+    xcp_session_total = 0;
   }
 }

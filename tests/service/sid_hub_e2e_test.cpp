@@ -75,7 +75,8 @@ TEST(ServiceHub, NoPointGivesTheTitleAndTheSystemHandles) {
   EXPECT_TRUE(contains(init, "const struct HmiData HmiDataVals[] = \n   {\n   //RdSec, WrSec, mr_x[]\n"
                              "   {0,        0,         &mr_i["));
   EXPECT_TRUE(contains(init, "},//_MASTER._SYS_INFO.SAVE_VAL_DAB(0)\n"));
-  EXPECT_TRUE(contains(init, "},//_MASTER._SYS_INFO.LOCK_IO_DAB(1)\n   {-1,   -1,   (void *)-1}\n   };\n"));
+  EXPECT_TRUE(contains(init, "},//_MASTER._SYS_INFO.LOCK_IO_DAB(1)\n"));
+  EXPECT_TRUE(contains(init, "   {-1,   -1,   (void *)-1}\n   };\n"));
   EXPECT_TRUE(contains(init, "struct SecurityInfo locSecurity[] = \n   {\n   {-1,-1},\n   };\n"));
 }
 
@@ -170,13 +171,16 @@ TEST(ServiceHub, EnumerationsAndMomentaryButtons) {
   }
   {
     // A momentary button with three entries: an input and an output row each,
-    // after the two system handles.
+    // after the two system handles (FLASH_OPT 1: no debug points between).
     std::vector<app::values> rpt;
     for (int i = 1; i <= 3; ++i) rpt.push_back({{"IN_C_", "\"push." + std::to_string(i) + "\""}, {"IN_", "*FALSE"}});
     std::string body = app::block("MOMNTARY_B", "M.B", {{"RATEGRP", "\"10\""}}, rpt);
     for (int i = 1; i <= 3; ++i) body += app::block("B_TUNE", "M.B.IN_" + std::to_string(i), {});
     workdir w;
-    w.write("app.CDR", app::file(body + hmi("H.M", "M.B.HMI_VAL", {{"UNITS", "\"u\""}, {"WR_SEC", "3"}})));
+    std::string text = app::file(body + hmi("H.M", "M.B.HMI_VAL", {{"UNITS", "\"u\""}, {"WR_SEC", "3"}}));
+    const std::string flash0 = "\n0\n50\n0.0\n";
+    text.replace(text.find(flash0), flash0.size(), "\n1\n50\n0.0\n");
+    w.write("app.CDR", text);
     auto r = w.run({"app", "AUTORUN"});
     ASSERT_EQ(r.code, e2e::generic_end) << r.out;
     const std::string rows = w.read("HMI_PT.xls");

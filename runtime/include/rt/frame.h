@@ -71,6 +71,8 @@ struct ArrayHMI {
   int rd, wr;
   REAL* val;
   int n;
+  int values;
+  REAL min, max;
 };
 struct HmiData {
   int rd, wr;

@@ -1,0 +1,4 @@
+#include "diagnostics/scan_decls_standin.h"
+
+void gen_scan_xcp_decl() {}
+void gen_scan_uds_decl() {}
