@@ -47,28 +47,23 @@ struct dm_type_rows {
   tx_form tx;
 };
 const dm_type_rows dm_types[] = {
-    {"DM1_MSG", "0xFECA", 1000, LEN_AFTER_PGN, false, true, false, "{/* DM1 */0,0,DM1Handler%s},", TX_LIST},
-    {"DM2_MSG", "0xFECB", 0, LEN_AFTER_PGN, false, false, false, "{/* DM2 */0, 0,DM2Handler%s},", TX_LIST},
-    {"DM3_MSG", "65228", 0, LEN_ZERO_AFTER_ENABLE, false, false, true, "{/* DM3 */0,0,DM3Handler%s},", TX_ZERO},
-    {"DM5_MSG", "0xFECE", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM5 */0,0,DM5Handler%s},", TX_8},
-    {"DM6_MSG", "0xFECF", 0, LEN_AFTER_PGN, false, false, false, "{/* DM6 */0,0,DM6Handler%s},", TX_LIST},
-    {"DM11_MSG", "65235", 0, LEN_ZERO_AFTER_ENABLE, true, false, true, "{/* DM11 */0,0,DM11Handler%s},", TX_ZERO},
-    {"DM12_MSG", "0xFED4", 0, LEN_AFTER_PGN, false, false, false, "{/* DM12 */0,0,DM12Handler%s},", TX_LIST},
-    {"DM19_MSG", "0xD300", 0, LEN_NONE, true, false, false, "{/* DM19 */0,0,DM19Handler%s},", TX_20},
+    {"DM1_MSG", "0xFECA", 1000, LEN_AFTER_PGN, false, true, false, "{/* DM1 */0,0,DM1Handler%s},\n", TX_LIST},
+    {"DM2_MSG", "0xFECB", 0, LEN_AFTER_PGN, false, false, false, "{/* DM2 */0, 0,DM2Handler%s},\n", TX_LIST},
+    {"DM3_MSG", "65228", 0, LEN_ZERO_AFTER_ENABLE, false, false, true, "{/* DM3 */0,0,DM3Handler%s},\n", TX_ZERO},
+    {"DM5_MSG", "0xFECE", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM5 */0,0,DM5Handler%s},\n", TX_8},
+    {"DM6_MSG", "0xFECF", 0, LEN_AFTER_PGN, false, false, false, "{/* DM6 */0,0,DM6Handler%s},\n", TX_LIST},
+    {"DM11_MSG", "65235", 0, LEN_ZERO_AFTER_ENABLE, true, false, true, "{/* DM11 */0,0,DM11Handler%s},\n", TX_ZERO},
+    {"DM12_MSG", "0xFED4", 0, LEN_AFTER_PGN, false, false, false, "{/* DM12 */0,0,DM12Handler%s},\n", TX_LIST},
+    {"DM19_MSG", "0xD300", 0, LEN_NONE, true, false, false, "{/* DM19 */0,0,DM19Handler%s},\n", TX_20},
     {"DM24_MSG", "0xFDB6", 0, LEN_NONE, false, false, false, nullptr, TX_DM24},
     {"DM25_MSG", "0xFDB7", 0, LEN_NONE, false, false, false, nullptr, TX_DM25},
-    {"DM23_MSG", "0xFDB5", 0, LEN_AFTER_PGN, false, false, false, "{/* DM23 */0,0,DM23Handler%s},", TX_LIST},
-    {"DM28_MSG", "0xFD80", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM28 */0,0,DM28Handler%s},", TX_LIST},
-    {"DM29_MSG", "0x9E00", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM29 */0,0,DM29Handler%s},", TX_8},
+    {"DM23_MSG", "0xFDB5", 0, LEN_AFTER_PGN, false, false, false, "{/* DM23 */0,0,DM23Handler%s},\n", TX_LIST},
+    {"DM28_MSG", "0xFD80", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM28 */0,0,DM28Handler%s},\n", TX_LIST},
+    {"DM29_MSG", "0x9E00", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM29 */0,0,DM29Handler%s},\n", TX_8},
     {"DM7_30_MSG", "0xA400", 0, LEN_NONE, false, false, false, nullptr, TX_DM7_30},
-    {"DM27_MSG", "0xFD82", 0, LEN_AFTER_PGN, false, false, false, "{/* DM27 */0,0,DM27Handler%s},", TX_LIST},
-    {"DM32_MSG", "0xA200", 0, LEN_AFTER_PGN, false, false, false, "{/* DM32 */0,0,DM32Handler%s},", TX_DM32},
+    {"DM27_MSG", "0xFD82", 0, LEN_AFTER_PGN, false, false, false, "{/* DM27 */0,0,DM27Handler%s},\n", TX_LIST},
+    {"DM32_MSG", "0xA200", 0, LEN_AFTER_PGN, false, false, false, "{/* DM32 */0,0,DM32Handler%s},\n", TX_DM32},
 };
-
-void set_row(std::vector<std::string>& rows, int slot, const std::string& text) {
-  if (static_cast<int>(rows.size()) <= slot) rows.resize(static_cast<size_t>(slot) + 1);
-  rows[static_cast<size_t>(slot)] = text;
-}
 
 std::string format_row(const char* fmt, const std::string& name) {
   std::string s = fmt;
@@ -126,7 +121,7 @@ void write_pgn_rows(const dm_type_rows& t, ust_block* b, ust_block* mgr, int n) 
   if (t.length == LEN_ZERO_AFTER_ENABLE) r.print(" J1939%cPgnTxTable[%d].DataLength = 0;\n", p, slot);
   if (t.length == LEN_8_AFTER_ENABLE) r.print(" J1939%cPgnTxTable[%d].DataLength=8;\n", p, slot);
   if (t.ack_last) r.print(" J1939%cPgnTxTable[%d].Acknowledgement = PGN_ACK_NON;\n", p, slot);
-  if (t.handler) set_row(pgn_handler_rows, slot, format_row(t.handler, b->cname));
+  if (t.handler) set_handler_row(pgn_handler_rows, slot, format_row(t.handler, b->cname));
 
   int tx = 0;
   switch (t.tx) {

@@ -135,9 +135,9 @@ TEST(DmSetup, SlotsRowsAndSizes) {
   EXPECT_EQ(a.tx, 5);
   EXPECT_EQ(a.rx, 1);
   ASSERT_GE(pgn_handler_rows.size(), 5u);
-  EXPECT_EQ(pgn_handler_rows[0], "{/* DM1 */0,0,DM1Handler" + a.dm[0]->cname + "},");
+  EXPECT_EQ(pgn_handler_rows[0], "{/* DM1 */0,0,DM1Handler" + a.dm[0]->cname + "},\n");
   EXPECT_EQ(pgn_handler_rows[1], "");  // DM7_30's handler comes with its own generator
-  EXPECT_EQ(pgn_handler_rows[2], "{/* DM2 */0, 0,DM2Handler" + a.dm[2]->cname + "},");
+  EXPECT_EQ(pgn_handler_rows[2], "{/* DM2 */0, 0,DM2Handler" + a.dm[2]->cname + "},\n");
   EXPECT_EQ(j1939_tp_sizes[static_cast<unsigned char>('A')][0], 8);
   EXPECT_EQ(a.dm[1]->net_table_index(), (1 << 12) | 0);
   EXPECT_EQ(rate_group_table[7].n_gather, 5);

@@ -82,9 +82,6 @@ struct J1939DmMgr {
 };
 #define J1939_ADDR_GLOBAL 255
 enum { MSG_RESPONSE_ACK_NONE, MSG_RESPONSE_ACK_BUSY, MSG_RESPONSE_ACK_POSITIVE, MSG_RESPONSE_ACK_NEGATIVE };
-#ifndef RT_CAN_H /* the CAN runtime defines them once it is there */
-enum { PGN_ACK_NON, PGN_ACK_POSITIVE, PGN_ACK_NEGATIVE, PGN_ACK_CANNOT_RESPOND };
-#endif
 int J1939TxPgnNow(int port, uint32 pgn);
 
 #endif
