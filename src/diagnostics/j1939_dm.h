@@ -65,3 +65,28 @@ void dm_pad_list(const dm_context& c, const std::string& buffer, const char* ind
 std::string dm_ram(const dm_context& c);
 // An event flag of record i through the manager's Eventrpt pointer.
 std::string dm_rpt(const dm_context& c, const char* member);
+
+// The first event of the event manager whose ID_ equals id, or -1.
+int dm_event_of_id(ust_block* em, long long id);
+// A record's value text, "0" when it is empty.
+std::string dm_value(const ust_fld& f);
+// The WRITE_I block a field names, or null.
+ust_block* dm_write_i(const ust_fld& f);
+// The bytes a WRITE_I value takes: BITS / 8, one more for a partial byte.
+int dm_write_i_bytes(ust_block* w);
+// The value of a WRITE_I into "TempInt<dm>" in the block's task code: the
+// not-available and error patterns (tested at run time when NOT_SUP or
+// ERROR is linked) for whole bytes, then the mask of the unused bits; a
+// constant IIN outside BITS bits ends the run.
+void dm_write_i_value(out_file& f, const dm_context& c, ust_block* w);
+// The current IIN into "TempInt<dm>", masked in the same way, at indent in.
+void dm_write_i_current(out_file& f, const dm_context& c, ust_block* w, const char* in);
+// "\n\n\n\n\n\n\n", the lines, the same again; exit 2.
+[[noreturn]] void dm_refuse(const std::string& lines);
+// Ends the run unless the block's port has a DM_MANGR (the DM24 writer and
+// the free-running calls).
+ust_block* dm_port_manager(ust_block* d);
+// Whether the thread pieces are written for the block: the manager's and
+// the block's ENABLE and the network's ACTIVE are not constants other than
+// TRUE.
+bool dm_thread_enabled(ust_block* d);

@@ -23,11 +23,14 @@ struct dm_app : evt::app {
   std::vector<ust_block*> dm;
   int tx = 0, rx = 0;
 
+  // extra: further blocks (WRITE_I values); em: value lines of the events.
   dm_app(int events, const std::string& max_events, const std::vector<std::string>& types,
-         const std::vector<evt::values>& dm_values = {}, evt::values mgr_values = {}) {
+         const std::vector<evt::values>& dm_values = {}, evt::values mgr_values = {}, const std::string& extra = "",
+         evt::values em_values = {}) {
     evt::values list{{"RATEGRP", "\"10\""}, {"EVENT_MGR", "EM"}};
     for (const auto& [k, v] : mgr_values) list[k] = v;
-    std::string blocks = evt::event_mgr("EM", events, {{"MAX_EVENTS", max_events}}) +
+    em_values.emplace("MAX_EVENTS", max_events);
+    std::string blocks = extra + evt::event_mgr("EM", events, em_values) +
                          gen_test::template_block("J1939_NTW", "NET", {{"RATEGRP", "\"10\""}, {"DM_MANGR", "MGR"}});
     std::vector<std::string> names = {"EM", "NET"};
     for (size_t i = 0; i < types.size(); ++i) {
@@ -35,7 +38,16 @@ struct dm_app : evt::app {
       list["DM_MSG_" + std::to_string(i + 1)] = name;
       evt::values v = i < dm_values.size() ? dm_values[i] : evt::values{};
       v.emplace("RATEGRP", "\"10\"");
-      blocks += gen_test::template_block(types[i], name, v);
+      // "#GROUP" gives the instance count of a repeat group.
+      evt::counts n;
+      for (auto it = v.begin(); it != v.end();)
+        if (it->first[0] == '#') {
+          n[it->first.substr(1)] = std::stoi(it->second);
+          it = v.erase(it);
+        } else {
+          ++it;
+        }
+      blocks += gen_test::template_block(types[i], name, v, n);
       names.push_back(name);
     }
     blocks += gen_test::template_block("DM_MANGR", "MGR", list, {{"RPTmsg", static_cast<int>(types.size())}});
@@ -68,10 +80,8 @@ struct dm_app : evt::app {
   // What the network set-up and the event manager would declare: the
   // port's transmit table, the images and the event manager's DM requests.
   static std::string tables() {
-    return "typedef struct { uint32 Pgn, MessageInterval, MessageIntervalDec; uint16 DataLength;\n"
-           " uint8 MessagePriority, MessageEnable, DestinationAddress, Acknowledgement; } tx_row;\n"
-           "tx_row J1939APgnTxTable[32];\n"
-           "struct { uint8 *TpTxBuffRTS, *TpTxBuffBAM; uint8 TpDM1; } J1939ImagesApp[4];\n";
+    return "J1939PgnTxTable_t J1939APgnTxTable[32];\nJ1939PgnRxTable_t J1939APgnRxTable[32];\n"
+           "J1939Image_t J1939ImagesApp[4];\nVLOS_SEMAPHORE ee_update_sem;\n";
   }
   // With the event manager's own tables, which the start-up lines name.
   std::string compile_check() {
@@ -85,6 +95,8 @@ struct dm_app : evt::app {
            "REAL mr_r[1000]; INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000]; VLTIMER mr_t[1000]; STRNG mr_c[1000];\n" +
            tables() + "struct EM_DM_rst EMDMReset;\n" +
            "int J1939TxPgnNow(int port, uint32 pgn) { return STATUS_OK; }\n"
+           "void VLOS_WaitSemaphore(VLOS_SEMAPHORE s, int t) {}\nvoid VLOS_SignalSemaphore(VLOS_SEMAPHORE s) {}\n"
+           "void UpdateDM30Block(struct J1939DM30 *e, struct J1939DM30 *v, uint8 n, uint8 i) {}\n"
            "#define RC_0_0 0.0f\n" +
            text("tmp_hdr.h") + text("tmp_ram.c") + text("tmp_vlsp.c") + "void task(void) {\n" + text("code") +
            "}\n"
@@ -136,7 +148,8 @@ TEST(DmSetup, SlotsRowsAndSizes) {
   EXPECT_EQ(a.rx, 1);
   ASSERT_GE(pgn_handler_rows.size(), 5u);
   EXPECT_EQ(pgn_handler_rows[0], "{/* DM1 */0,0,DM1Handler" + a.dm[0]->cname + "},\n");
-  EXPECT_EQ(pgn_handler_rows[1], "");  // DM7_30's handler comes with its own generator
+  EXPECT_EQ(pgn_handler_rows[1], "{/* DM7_30 */0,(uint8*)&TempBuff" + a.dm[1]->cname + ",0},\n");
+  EXPECT_EQ(pgn_rx_handler_rows[0], "{/* DM7_30 */ DM7Handler" + a.dm[1]->cname + ",0},\n");
   EXPECT_EQ(pgn_handler_rows[2], "{/* DM2 */0, 0,DM2Handler" + a.dm[2]->cname + "},\n");
   EXPECT_EQ(j1939_tp_sizes[static_cast<unsigned char>('A')][0], 8);
   EXPECT_EQ(a.dm[1]->net_table_index(), (1 << 12) | 0);
@@ -373,3 +386,107 @@ TEST(Dm19, CalibrationIdChecksAndRecord) {
 }
 
 }  // namespace
+
+// Three tests of one port: two of SPN 100 (FMI 3 and 4), one of SPN 200
+// whose test is not enabled; values from WRITE_I blocks of 16 and 8 bits.
+struct dm7_app : dm_app {
+  dm7_app(const evt::values& extra_dm = {}, const std::string& values = default_values())
+      : dm_app(3, "25", {"DM7_30_MSG"}, {with(extra_dm)}, {}, values,
+               {{"ID_1", "14"}, {"SPN_ID_1", "100"}, {"FMI_ID_1", "3"}, {"ID_2", "15"}, {"SPN_ID_2", "100"},
+                {"FMI_ID_2", "4"}, {"ID_3", "16"}, {"SPN_ID_3", "200"}, {"FMI_ID_3", "1"}}) {}
+  static std::string default_values() {
+    return gen_test::template_block("WRITE_I", "W1", {{"BITS", "16"}, {"IIN", "300"}}) +
+           gen_test::template_block("WRITE_I", "W2", {{"BITS", "8"}, {"IIN", "7"}});
+  }
+  static evt::values with(const evt::values& extra) {
+    evt::values v = {{"#RPTtest", "3"}, {"ID_1", "14"},      {"SLOT_1", "9"},     {"DATA_1", "W1"},
+                     {"MIN_1", "W2"},   {"MAX_1", "W1"},     {"TST_EN_1", "TRUE"}, {"ID_2", "15"},
+                     {"DATA_2", "W2"},  {"TST_EN_2", "TRUE"}, {"ID_3", "16"},      {"TST_EN_3", "FALSE"}};
+    for (const auto& [k, x] : extra) v[k] = x;
+    return v;
+  }
+};
+
+TEST(Dm7_30, RequestsAndResultsOnTheHost) {
+  dm7_app a;
+  ust_block* d = a.dm[0];
+  a.feeds.link(rec(d, "TST_RDY_1"), "mr_b[40]");
+  a.generate();
+  const std::string code = a.text("code");
+  EXPECT_TRUE(has(code, "if(J1939DmMgrMGR.DMStatus.DM7_30Reset==TRUE)\n"));
+  EXPECT_TRUE(has(a.text("tmp_ram.c"), "const uint16 IDTabX1[]={\n14,\n15,\n16,\n};\n"));
+  const auto out = [&](const char* field) { return rec(d, field).value; };
+  const std::string enable = rec(a.net, "ACTIVE").value + " = TRUE; " + rec(a.em, "INITDONE").value +
+                             " = TRUE; EE_InitX1 = TRUE; start(3); J1939APgnRxTable[0].SourceAddress = 255;\n";
+  const std::string host = a.host(
+      enable +
+      " {\n"
+      "  uint8 req[8] = {0, 100, 0, 3, 0, 0, 0, 0}; uint16 len = 8; int tid;\n"
+      "  int tids[] = {0, 251, 246};\n"
+      "  for (tid = 0; tid < 3; tid++) { req[0] = tids[tid];\n"
+      "   printf(\"%d:%d \", tids[tid], DM7HandlerX1(req, &src, &len)); }\n"
+      "  printf(\"| %d %d %d\\n\", " + out("TST_ID") + ", " + out("TST_SPN") + ", " + out("TST_FMI") + ");\n"
+      // Results of SPN 100: two records, then one for FMI 4.
+      "  req[0] = 247; printf(\"247:%d \", DM7HandlerX1(req, &src, &len)); bytes(0, 24);\n"
+      "  req[0] = 250; req[3] = 4; printf(\"250:%d \", DM7HandlerX1(req, &src, &len)); bytes(0, 12);\n"
+      // A test that is not enabled: counted, refused.
+      "  req[0] = 248; req[1] = 200; req[3] = 1;\n"
+      "  tid = DM7HandlerX1(req, &src, &len); printf(\"248:%d %d\\n\", tid, J1939APgnTxTable[0].DataLength);\n"
+      // A result request to one node while its transport is busy.
+      "  { uint8 node = 7; J1939ImagesApp[2].TxMultiPacketStatusRTS = J1939TP_INPROCESS; req[0] = 247;\n"
+      "    printf(\"busy:%d\\n\", DM7HandlerX1(req, &node, &len)); J1939ImagesApp[2].TxMultiPacketStatusRTS = 0; }\n"
+      // A manufacturer test of SPN 100 FMI 3; the application completes it
+      // and the record goes out at once.
+      "  req[0] = 248; req[1] = 100; req[3] = 3;\n"
+      "  tid = DM7HandlerX1(req, &src, &len); printf(\"248:%d mfr %d\\n\", tid, " + out("MFR_TST_1") + ");\n"
+      "  mr_b[40] = TRUE; task(); bytes(0, 12);\n"
+      "  printf(\"mfr %d logged %d\\n\", " + out("MFR_TST_1") + ", J1939DM30X1[0].Logged);\n"
+      " }\n");
+  EXPECT_EQ(a.run_c(host),
+            "0:2 251:2 246:0 | 246 100 3\n"
+            "247:0 24: 247 100 0 3 9 0 44 1 44 1 7 0 247 100 0 4 0 0 7 0 0 0 0 0\n"
+            "250:0 12: 250 100 0 4 0 0 7 0 0 0 0 0\n"
+            "248:3 1\n"
+            "busy:3\n"
+            "248:2 mfr 1\n"
+            "12: 248 100 0 3 9 0 44 1 44 1 7 0\n"
+            "mfr 0 logged 1\n");
+  EXPECT_EQ(a.compile_check(), "");
+}
+
+TEST(Dm7_30, ValueRuleAndRefusals) {
+  // BITS 12 with IIN linked is masked; NOT_SUP TRUE with BITS 16 sends the
+  // not-available pattern.
+  dm7_app a({}, gen_test::template_block("WRITE_I", "W1", {{"BITS", "12"}}) +
+                    gen_test::template_block("WRITE_I", "W2", {{"BITS", "16"}, {"NOT_SUP", "TRUE"}, {"IIN", "1"}}));
+  a.feeds.link(rec(a.block("W1"), "IIN"), "mr_i[41]");
+  a.generate();
+  EXPECT_TRUE(has(a.text("code"), "TempIntX1 &= (unsigned int)0xfff;// mask off unused bits\n"));
+  EXPECT_TRUE(has(a.text("code"), "   TempIntX1 = (0xFF000000 >> 16);\n"));
+
+  struct {
+    const char* name;
+    evt::values dm;
+    std::string values;
+    std::string message;
+  } cases[] = {
+      {"unknown ID", {{"ID_2", "99"}}, dm7_app::default_values(), "ERROR:In X1 block ID 99 not found in EM block\n"},
+      {"linked ID", {{"ID_2", "SRC.OUT"}}, dm7_app::default_values(), "\nERROR:In X1 block ID_2 should be constant only.\n"},
+      {"IIN 300 in 8 bits", {}, gen_test::template_block("WRITE_I", "W1", {{"BITS", "8"}, {"IIN", "300"}}),
+       "\n\n\n\n\n\n\nERROR:IIN is out of its bit range in block X1.\n\n\n\n\n\n\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    dm7_app b(k.dm, k.values);
+    if (k.dm.count("ID_2") && k.dm.at("ID_2") == "SRC.OUT") b.feeds.link(rec(b.dm[0], "ID_2"), "mr_i[42]");
+    auto o = evt::run([&] { b.generate(); });
+    for (const auto& [cname, name] : std::vector<std::pair<std::string, std::string>>{{b.dm[0]->cname, "X1"}, {b.em->cname, "EM"}})
+      if (size_t at = o.out.find(cname); at != std::string::npos) o.out.replace(at, cname.size(), name);
+    EXPECT_EQ(o.code, 2);
+    ASSERT_GE(o.out.size(), k.message.size()) << o.out;
+    EXPECT_EQ(o.out.substr(o.out.size() - k.message.size()), k.message);
+  }
+  dm7_app ok({}, gen_test::template_block("WRITE_I", "W1", {{"BITS", "8"}, {"IIN", "255"}}));
+  auto o = evt::run([&] { ok.generate(); });
+  EXPECT_EQ(o.code, -1) << o.out;
+}

@@ -297,6 +297,8 @@ typedef struct {
   uint8* TpTxBuffBAM;
   uint8* TpTxBuffRTS;
   uint8 TpDM1;
+  int TxMultiPacketStatusRTS;
+  int TxMultiPacketStatusBAM;
   int TpRxBuffSize;
   j1939tp_rx_t* TpRxBuffBAM;
   j1939tp_rx_t* TpRxBuffRTS;
