@@ -136,11 +136,20 @@ void write_pgn_rows(const dm_type_rows& t, ust_block* b, ust_block* mgr, int n) 
     case TX_8: tx = 8; break;
     case TX_20: tx = 20; break;
     case TX_DM32: tx = length; break;
-    case TX_DM24: tx = 4 * group_instances(b, "RPTds_spn", 1); break;
+    case TX_DM24: {
+      // The handler fills at least 8 bytes; the transport carries 446 SPNs.
+      const int spns = static_cast<int>(build_dm_spn_table(mgr, true, true).size());
+      if (spns > 446) {
+        con("\n\n\n\nERROR: In %s block total size of DM24 message exceeds 1785 byte limit.\n\n\n\n",
+            b->name.c_str());
+        coder_exit(2);
+      }
+      tx = std::max(4 * spns, 8);
+      break;
+    }
     case TX_DM25: tx = dm25_size(b); break;
     case TX_DM7_30: tx = 12 * group_instances(b, "RPTtest", 9); break;
   }
-  (void)mgr;
   note_j1939_tp_buffers(p, tx, 0, 0, nullptr);
   if (t.tx == TX_DM7_30) {
     const int rslot = b->net_table_index() & 0xFFF;
@@ -235,13 +244,13 @@ void dm_write_task(const dm_context& c, const dm_task_frame& fr) {
 }
 
 void dm_handler_head(const dm_context& c, const char* type_no, const std::string& buffer,
-                     const std::vector<std::string>& locals, const char* prototype_end) {
+                     const std::vector<std::string>& locals, const char* prototype_end, const char* length_reset) {
   f_hdr.print("extern uint8 DM%sHandler%s(uint8* pMsgSrc,uint8** pTempBuff);%s\n", type_no, c.d(), prototype_end);
   out_file& h = f_vlsp;
   h.print("uint8 DM%sHandler%s(uint8* pMsgSrc,uint8** pTempBuff)\n", type_no, c.d());
   h.print("{\n");
   for (const auto& l : locals) h.print("      %s\n", l.c_str());
-  h.print("      %s.DataLength=0;\n", dm_tx_row(c).c_str());
+  h.print("      %s.%s\n", dm_tx_row(c).c_str(), length_reset);
   h.print("      if(*pMsgSrc != J1939_ADDR_GLOBAL)\n");
   h.print("         *pTempBuff=%s=J1939ImagesApp[%d].TpTxBuffRTS;\n", buffer.c_str(), c.image);
   h.print("      else\n");
@@ -410,7 +419,8 @@ bool dm_block_codegen(const std::string& type, ust_block* b) {
       {"DM3_MSG", gen_dm3_msg},   {"DM5_MSG", gen_dm5_msg},   {"DM6_MSG", gen_dm6_msg},
       {"DM11_MSG", gen_dm11_msg}, {"DM12_MSG", gen_dm12_msg}, {"DM19_MSG", gen_dm19_msg},
       {"DM23_MSG", gen_dm23_msg}, {"DM27_MSG", gen_dm27_msg}, {"DM28_MSG", gen_dm28_msg},
-      {"DM29_MSG", gen_dm29_msg}, {"DM32_MSG", gen_dm32_msg}, {"DM7_30_MSG", gen_dm7_30_msg}};
+      {"DM29_MSG", gen_dm29_msg}, {"DM32_MSG", gen_dm32_msg}, {"DM7_30_MSG", gen_dm7_30_msg},
+      {"DM24_MSG", gen_dm24_msg}};
   auto it = generators.find(type);
   if (it == generators.end()) return false;
   it->second(b);

@@ -54,7 +54,8 @@ void dm_write_task(const dm_context& c, const dm_task_frame& frame);
 // given and the DataLength reset; buffer names the local that points at the
 // transport buffer.
 void dm_handler_head(const dm_context& c, const char* type_no, const std::string& buffer,
-                     const std::vector<std::string>& locals, const char* prototype_end = "");
+                     const std::vector<std::string>& locals, const char* prototype_end = "",
+                     const char* length_reset = "DataLength=0;");
 // The DTC of event-memory record i in buffer at j (j advanced), with the
 // occurrence count capped at 126 or fixed at 127.
 void dm_write_dtc(const dm_context& c, const std::string& buffer, bool fixed_count, const char* indent);
@@ -90,3 +91,15 @@ ust_block* dm_port_manager(ust_block* d);
 // the block's ENABLE and the network's ACTIVE are not constants other than
 // TRUE.
 bool dm_thread_enabled(ust_block* d);
+
+// The SPNs a port's DM24 message lists: those of its DM24 block, the data
+// elements of its DM25 block and the SPNs of the events its DM7_30 block
+// tests, each once, in order of first appearance.
+struct dm_spn {
+  int spn = 0;
+  unsigned char flags = 0;     // 1 DM25 element, 2 DM24 list, 4 DM7_30 test
+  unsigned char length = 255;  // bytes of the DM25 element
+};
+std::vector<dm_spn> build_dm_spn_table(ust_block* mgr, bool with_dm25, bool with_dm7_30);
+// The first block of a type on the manager's list, or null.
+ust_block* dm_listed(ust_block* mgr, const char* type);

@@ -7,6 +7,7 @@
 
 #include "can/can.h"
 #include "can/can_members.h"
+#include "diagnostics/j1939_dm.h"
 #include "event_fixture.h"
 
 using evt::count_of;
@@ -489,4 +490,80 @@ TEST(Dm7_30, ValueRuleAndRefusals) {
   dm7_app ok({}, gen_test::template_block("WRITE_I", "W1", {{"BITS", "8"}, {"IIN", "255"}}));
   auto o = evt::run([&] { ok.generate(); });
   EXPECT_EQ(o.code, -1) << o.out;
+}
+
+// DM24 lists 100 and 524287; DM25 packs SPN 100 from a 12-bit value and
+// SPN 524287 from a block that is not a WRITE_I; DM7_30 tests the events
+// of SPN 300 and 524287.
+struct dm24_app : dm_app {
+  dm24_app()
+      : dm_app(2, "25", {"DM24_MSG", "DM25_MSG", "DM7_30_MSG"},
+               {{{"#RPTds_spn", "2"}, {"SPN_ID_1", "100"}, {"SPN_ID_2", "524287"}},
+                {{"#RPTdata", "2"}, {"SPN_1", "100"}, {"DATA_1", "W1"}, {"SPN_2", "524287"}, {"DATA_2", "EM"},
+                 {"ID_1", "14"}},
+                {{"#RPTtest", "2"}, {"ID_1", "14"}, {"ID_2", "15"}}},
+               {}, gen_test::template_block("WRITE_I", "W1", {{"BITS", "12"}}),
+               {{"ID_1", "14"}, {"SPN_ID_1", "300"}, {"ID_2", "15"}, {"SPN_ID_2", "524287"}}) {}
+};
+
+TEST(Dm24, TableMergesTheSources) {
+  dm24_app a;
+  const auto table = build_dm_spn_table(a.mgr, true, true);
+  ASSERT_EQ(table.size(), 3u);
+  const int want[3][3] = {{100, 3, 2}, {524287, 7, 255}, {300, 4, 255}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(table[i].spn, want[i][0]);
+    EXPECT_EQ(table[i].flags, want[i][1]);
+    EXPECT_EQ(table[i].length, want[i][2]);
+  }
+}
+
+TEST(Dm24, AtMost446SpnsFitTheTransport) {
+  for (int extra : {46, 47}) {
+    SCOPED_TRACE(extra);
+    evt::values dm24 = {{"#RPTds_spn", "400"}}, dm25 = {{"#RPTdata", std::to_string(extra)}};
+    for (int k = 1; k <= 400; ++k) dm24["SPN_ID_" + std::to_string(k)] = std::to_string(k);
+    for (int k = 1; k <= extra; ++k) {
+      dm25["SPN_" + std::to_string(k)] = std::to_string(1000 + k);
+      dm25["DATA_" + std::to_string(k)] = "EM";
+    }
+    dm_app a(1, "25", {"DM24_MSG", "DM25_MSG"}, {dm24, dm25});
+    auto o = evt::run([&] { a.setup(); });
+    if (extra == 46) {
+      EXPECT_EQ(o.code, -1) << o.out;
+      EXPECT_EQ(j1939_tp_sizes[static_cast<unsigned char>('A')][1], 1784);
+    } else {
+      EXPECT_EQ(o.code, 2);
+      EXPECT_TRUE(has(o.out, "\n\n\n\nERROR: In X1 block total size of DM24 message exceeds 1785 byte limit.\n\n\n\n"))
+          << o.out;
+    }
+  }
+}
+
+TEST(Dm24, VariantsOnTheHost) {
+  dm24_app a;
+  a.feeds.link(rec(a.dm[1], "ENABLE"), "mr_b[50]");
+  a.feeds.link(rec(a.dm[2], "ENABLE"), "mr_b[51]");
+  a.setup();
+  ASSERT_TRUE(dm_block_codegen("DM_MANGR", a.mgr));
+  ASSERT_TRUE(dm_block_codegen("DM24_MSG", a.dm[0]));
+  const std::string host = a.host(
+      " start(2);\n"
+      " { int k; for (k = 0; k < 4; k++) { mr_b[50] = k & 1; mr_b[51] = k >> 1;\n"
+      "   DM24HandlerX1(&src, &out); bytes(0, J1939APgnTxTable[0].DataLength); } }\n");
+  EXPECT_EQ(a.run_c(host),
+            "8: 100 0 26 255 255 255 250 255\n"
+            "8: 100 0 27 2 255 255 251 255\n"
+            "12: 100 0 26 255 255 255 254 255 44 1 28 255\n"
+            "12: 100 0 27 2 255 255 255 255 44 1 28 255\n");
+
+  // Without DM25 and DM7_30 one SPN is padded to 8 bytes.
+  dm_app b(2, "25", {"DM24_MSG"}, {{{"SPN_ID_1", "100"}}});
+  b.setup();
+  EXPECT_EQ(j1939_tp_sizes[static_cast<unsigned char>('A')][1], 8);
+  ASSERT_TRUE(dm_block_codegen("DM_MANGR", b.mgr));
+  ASSERT_TRUE(dm_block_codegen("DM24_MSG", b.dm[0]));
+  EXPECT_EQ(b.run_c(b.host(" start(2); DM24HandlerX1(&src, &out); bytes(0, 8);\n")),
+            "8: 100 0 26 255 255 255 255 255\n");
+  EXPECT_EQ(b.compile_check(), "");
 }
