@@ -485,4 +485,7 @@ void gen_event_mgr_process_call(const std::string&, ust_block* b, void*) {
 void reset_event_mgr_state() {
   numbered = constants_written = tod_written = false;
   next_number = 0;
+  // The J1939 diagnostic messages report on the event managers: their
+  // run-wide state goes with them.
+  reset_dm25_state();
 }

@@ -83,21 +83,6 @@ int group_instances(ust_block* b, const char* group, int per_instance) {
   return diag_group(b, group).nsub() / per_instance;
 }
 
-// The transmit size of a DM25 message: the data bytes of one frame times
-// the frames it keeps.
-int dm25_size(ust_block* b) {
-  int bytes = 0;
-  ust_fld& data = diag_group(b, "RPTdata");
-  for (int k = 0; k + 1 < data.nsub(); k += 2) {
-    ust_block* w = find_block(block_tree, strip_quotes(data.sub[static_cast<size_t>(k + 1)].value));
-    if (!w || w->type() != "WRITE_I") continue;
-    const int bits = static_cast<int>(rc_value(diag_field(w, "BITS").value));
-    bytes += bits / 8 + (bits % 8 ? 1 : 0);
-  }
-  const int frames = is_true_text(dm_text(b, "LOG_MULT")) ? group_instances(b, "RPTdtc", 1) : 1;
-  return (bytes + 5) * frames;
-}
-
 // The rows of one listed and enabled DM block.
 void write_pgn_rows(const dm_type_rows& t, ust_block* b, ust_block* mgr, int n) {
   const int port = b->can_port_index();
@@ -147,7 +132,7 @@ void write_pgn_rows(const dm_type_rows& t, ust_block* b, ust_block* mgr, int n) 
       tx = std::max(4 * spns, 8);
       break;
     }
-    case TX_DM25: tx = dm25_size(b); break;
+    case TX_DM25: tx = dm25_message_size(b); break;
     case TX_DM7_30: tx = 12 * group_instances(b, "RPTtest", 9); break;
   }
   note_j1939_tp_buffers(p, tx, 0, 0, nullptr);
@@ -420,7 +405,7 @@ bool dm_block_codegen(const std::string& type, ust_block* b) {
       {"DM11_MSG", gen_dm11_msg}, {"DM12_MSG", gen_dm12_msg}, {"DM19_MSG", gen_dm19_msg},
       {"DM23_MSG", gen_dm23_msg}, {"DM27_MSG", gen_dm27_msg}, {"DM28_MSG", gen_dm28_msg},
       {"DM29_MSG", gen_dm29_msg}, {"DM32_MSG", gen_dm32_msg}, {"DM7_30_MSG", gen_dm7_30_msg},
-      {"DM24_MSG", gen_dm24_msg}};
+      {"DM24_MSG", gen_dm24_msg}, {"DM25_MSG", gen_dm25_msg}};
   auto it = generators.find(type);
   if (it == generators.end()) return false;
   it->second(b);

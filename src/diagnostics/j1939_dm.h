@@ -103,3 +103,6 @@ struct dm_spn {
 std::vector<dm_spn> build_dm_spn_table(ust_block* mgr, bool with_dm25, bool with_dm7_30);
 // The first block of a type on the manager's list, or null.
 ust_block* dm_listed(ust_block* mgr, const char* type);
+// The bytes of a DM25 message: one frame's data bytes and five, times the
+// listed events in multiple mode.
+int dm25_message_size(ust_block* b);

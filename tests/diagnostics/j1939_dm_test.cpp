@@ -98,6 +98,8 @@ struct dm_app : evt::app {
            "int J1939TxPgnNow(int port, uint32 pgn) { return STATUS_OK; }\n"
            "void VLOS_WaitSemaphore(VLOS_SEMAPHORE s, int t) {}\nvoid VLOS_SignalSemaphore(VLOS_SEMAPHORE s) {}\n"
            "void UpdateDM30Block(struct J1939DM30 *e, struct J1939DM30 *v, uint8 n, uint8 i) {}\n"
+           "void UpdateDM25Block(struct J1939DM25 *a, struct J1939DM25 *b, struct J1939DM_SM25 *c, struct J1939DM_SM25 *d,\n"
+           " uint8 e, uint8 f, VLBOOLEAN g, uint8 *h, uint8 *i, uint16 j, uint8 *k, uint8 *l) {}\n"
            "#define RC_0_0 0.0f\n" +
            text("tmp_hdr.h") + text("tmp_ram.c") + text("tmp_vlsp.c") + "void task(void) {\n" + text("code") +
            "}\n"
@@ -566,4 +568,90 @@ TEST(Dm24, VariantsOnTheHost) {
   EXPECT_EQ(b.run_c(b.host(" start(2); DM24HandlerX1(&src, &out); bytes(0, 8);\n")),
             "8: 100 0 26 255 255 255 255 255\n");
   EXPECT_EQ(b.compile_check(), "");
+}
+
+// A DM25 block of data elements named by WRITE_I blocks W8, W12, W16, W24
+// and W32 (their widths), listing the events of the IDs given.
+evt::values dm25_values(const std::vector<std::string>& elements, int listed, bool multiple) {
+  evt::values v = {{"#RPTdata", std::to_string(elements.size())}, {"#RPTdtc", std::to_string(listed)},
+                   {"LOG_MULT", multiple ? "true" : "FALSE"}};
+  for (size_t k = 1; k <= elements.size(); ++k) {
+    v["SPN_" + std::to_string(k)] = std::to_string(k);
+    v["DATA_" + std::to_string(k)] = elements[k - 1];
+  }
+  for (int k = 1; k <= listed; ++k) v["ID_" + std::to_string(k)] = "14";
+  return v;
+}
+std::string dm25_widths() {
+  std::string s;
+  for (int bits : {8, 12, 16, 24, 32})
+    s += gen_test::template_block("WRITE_I", "W" + std::to_string(bits), {{"BITS", std::to_string(bits)}, {"IIN", "1"}});
+  return s;
+}
+
+TEST(Dm25, SizeAndSpnRefusals) {
+  const auto many = [](int n32, const std::string& last) {
+    std::vector<std::string> v(static_cast<size_t>(n32), "W32");
+    v.push_back(last);
+    return v;
+  };
+  evt::values repeated = dm25_values({"W8", "W8", "W8", "W8", "W8"}, 1, false);
+  repeated["SPN_2"] = repeated["SPN_5"] = "100";
+  struct {
+    const char* name;
+    evt::values dm;
+    std::string message;  // "" passes
+  } cases[] = {
+      {"50 bytes, 33 frames", dm25_values(many(12, "W16"), 33, true),
+       "ERROR: In X1 block total size of DM25 message exceeds 1785 byte limit."},
+      {"50 bytes, 32 frames", dm25_values(many(12, "W16"), 32, true), ""},
+      {"247 bytes", dm25_values(many(61, "W24"), 1, false),
+       "ERROR: In X1 block  size of freeze frame associated with DTCs exceeds 251 byte limit."},
+      {"246 bytes", dm25_values(many(61, "W16"), 1, false), ""},
+      {"repeated SPN", repeated, "Error:  X1 block.Each SPN must be unique,RPT2 and RPT5 are the same."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    dm_app a(1, "25", {"DM25_MSG"}, {k.dm}, {}, dm25_widths(), {{"ID_1", "14"}});
+    auto o = evt::run([&] { a.generate(); });
+    if (k.message.empty()) {
+      EXPECT_EQ(o.code, -1) << o.out;
+    } else {
+      EXPECT_EQ(o.code, 2);
+      EXPECT_TRUE(has(o.out, "\n\n\n\n" + k.message + "\n\n\n\n")) << o.out;
+    }
+  }
+  dm_app a(1, "25", {"DM25_MSG"}, {dm25_values({"W8"}, 1, false)}, {}, dm25_widths(), {{"ID_1", "15"}});
+  auto o = evt::run([&] { a.generate(); });
+  EXPECT_EQ(o.code, 2);
+  EXPECT_TRUE(has(o.out, "ERROR:In " + a.dm[0]->cname + " block ID 14 not found in " + a.em->cname + " block")) << o.out;
+}
+
+TEST(Dm25, FramesOnTheHost) {
+  for (bool multiple : {false, true}) {
+    SCOPED_TRACE(multiple ? "multiple" : "single");
+    evt::values v = dm25_values({"W12", "W16"}, 2, multiple);
+    v["ID_2"] = "15";
+    dm_app a(3, "25", {"DM25_MSG"}, {v}, {}, dm25_widths(),
+             {{"ID_1", "14"}, {"SPN_ID_1", "100"}, {"FMI_ID_1", "3"}, {"ID_2", "15"}});
+    a.feeds.link(rec(a.block("W12"), "IIN"), "mr_i[60]");
+    a.feeds.link(rec(a.block("W16"), "IIN"), "mr_i[61]");
+    a.generate();
+    EXPECT_EQ(count_of(a.text("tmp_hdr.h"), "#define DM25_ACTIVE  2\n"), 1);
+    const std::string host = a.host(
+        rec(a.net, "ACTIVE").value + " = TRUE; " + rec(a.em, "INITDONE").value + " = TRUE; start(3);\n"
+        " { static int id_[3] = {14, 15, 16}; J1939DmMgrMGR.pEventMgrID_ = id_; }\n"
+        " EE_InitX1 = TRUE; mr_i[60] = 0xABC; mr_i[61] = 0x1234;\n"
+        " task(); DM25HandlerX1(&src, &out); bytes(0, 8);\n"
+        " mem[0].inputNum = 1; mem[0].status.active = TRUE; mem[0].numEvents = 2;\n"
+        " task(); mr_i[60] = 0; task(); DM25HandlerX1(&src, &out); bytes(0, 9);\n"
+        " mem[0].inputNum = 0; task(); DM25HandlerX1(&src, &out); bytes(0, 8);\n");
+    // Elements of 12 and 16 bits little-endian at offsets 0 and 2, kept
+    // while the event stays; gone with it.
+    EXPECT_EQ(a.run_c(host),
+              "8: 0 0 0 0 0 255 255 255\n"
+              "9: 8 100 0 3 2 188 10 52 18\n"
+              "8: 0 0 0 0 0 255 255 255\n");
+    EXPECT_EQ(a.compile_check(), "");
+  }
 }
