@@ -71,6 +71,9 @@ void gen_dm7_30_msg(ust_block* b);
 void gen_dm24_msg(ust_block* b);
 void gen_dm25_msg(ust_block* b);
 void gen_j1939_dma(ust_block* b);
+// The memory-access pre-pass of a J1939 network: the block's transmit and
+// receive slots (the counters advance), its table rows and handler rows.
+void setup_j1939_dma(ust_block* dma, int* tx, int* rx, int source_address, ust_block* network, int flag);
 // Thread pieces: the EE routines of DM25 and DM7_30 and the DM16 writes of
 // memory access.
 void gen_dm25_process_call(const std::string& type, ust_block* b, void* arg);

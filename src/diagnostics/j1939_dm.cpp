@@ -405,7 +405,8 @@ bool dm_block_codegen(const std::string& type, ust_block* b) {
       {"DM11_MSG", gen_dm11_msg}, {"DM12_MSG", gen_dm12_msg}, {"DM19_MSG", gen_dm19_msg},
       {"DM23_MSG", gen_dm23_msg}, {"DM27_MSG", gen_dm27_msg}, {"DM28_MSG", gen_dm28_msg},
       {"DM29_MSG", gen_dm29_msg}, {"DM32_MSG", gen_dm32_msg}, {"DM7_30_MSG", gen_dm7_30_msg},
-      {"DM24_MSG", gen_dm24_msg}, {"DM25_MSG", gen_dm25_msg}};
+      {"DM24_MSG", gen_dm24_msg}, {"DM25_MSG", gen_dm25_msg},
+      {"J1939_DMA", gen_j1939_dma}};
   auto it = generators.find(type);
   if (it == generators.end()) return false;
   it->second(b);

@@ -3,6 +3,7 @@
 // in the generated program, and it compiles.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "can/can_fixture.h"
@@ -23,7 +24,8 @@ struct dm_entry {
   std::string name, type;
   app::values v;
 };
-std::string dm_app(const std::vector<dm_entry>& dms, const app::values& mgr = {}) {
+std::string dm_app(const std::vector<dm_entry>& dms, const app::values& mgr = {}, const std::string& more = "",
+                   const app::values& net = {}) {
   std::vector<std::string> names;
   std::string blocks;
   for (const auto& d : dms) {
@@ -36,8 +38,10 @@ std::string dm_app(const std::vector<dm_entry>& dms, const app::values& mgr = {}
   events[2] = {{"ID_", "15"}};
   app::values m = {{"EVENT_MGR", "CAN.EM"}, {"MIL_STATUS", "TRUE"}};
   for (const auto& [k, v] : mgr) m[k] = v;
+  app::values n = {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}, {"DM_MANGR", "CAN.MGR"}};
+  for (const auto& [k, v] : net) n[k] = v;
   return std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}}) + can_test::port("CAN.PA", "CAN.J") +
-         block("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}, {"DM_MANGR", "CAN.MGR"}}) +
+         block("J1939_NTW", "CAN.J", n, {}, "5") + more +
          app::block("EVENT_MGR", "CAN.EM", {{"RATEGRP", "\"10\""}, {"MAX_EVENTS", "25"}}, events) +
          block("DM_MANGR", "CAN.MGR", m, {{"RPTmsg", "DM_MSG_", names}}) +
          blocks + app::add_1;
@@ -106,6 +110,47 @@ TEST(DmE2e, TwoOfOneTypeInAListEndTheRun) {
   e2e::result r = w.run({"app", "AUTORUN"});
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(contains(r.out, "\n\n\n\n\n\n\nERROR:  DM1_MSG: already defined in CAN_MGR_")) << r.out;
+}
+
+TEST(DmE2e, TestsFreezeFramesSpnSupportAndMemoryAccess) {
+  const std::string values = app::block("WRITE_I", "CAN.W16", {{"BITS", "16"}, {"IIN", "300"}}) +
+                             app::block("WRITE_I", "CAN.W12", {{"BITS", "12"}, {"IIN", "7"}});
+  std::vector<app::values> entries = {{{"LEVEL_", "2"}, {"PASSWD_", "4321"}}};
+  const std::string dma = app::block("J1939_DMA", "CAN.DMA", {{"RATEGRP", "\"5\""}, {"SEC_TYPE", "0"}}, entries);
+  e2e::workdir w;
+  w.write("app.CDR",
+          app::file(dm_app({{"CAN.D1", "DM1_MSG", {}},
+                            {"CAN.D7", "DM7_30_MSG", {{"ID_1", "13"}, {"DATA_1", "CAN.W16"}, {"MIN_1", "CAN.W12"}}},
+                            {"CAN.D24", "DM24_MSG", {{"SPN_ID_1", "100"}}},
+                            {"CAN.D25", "DM25_MSG", {{"LOG_MULT", "TRUE"}, {"ID_1", "14"}, {"SPN_1", "100"},
+                                                     {"DATA_1", "CAN.W16"}}}},
+                           {}, values + dma, {{"J1939_DMA", "CAN.DMA"}})));
+  e2e::result r = w.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(contains(r.out, "Unrecognized")) << r.out;
+  const std::string init = w.read("tmp_init.c"), ram = w.read("tmp_ram.c"), vlsp = w.read("tmp_vlsp.c");
+  // DM messages first, then memory access: transmit 0 DM1, 1 DM7_30, 2 DM24,
+  // 3 DM25, 4 and 5 DM15 and DM16; receive 0 DM7, 1 and 2 DM14 and DM16.
+  for (const char* line : {" J1939APgnTxTable[1].Pgn = 0xA400;\n", " J1939APgnTxTable[2].Pgn = 0xFDB6;\n",
+                           " J1939APgnTxTable[3].Pgn = 0xFDB7;\n", " J1939APgnTxTable[4].Pgn = 0xD800;\n",
+                           " J1939APgnRxTable[0].Pgn = 0xE300;\n", " J1939APgnRxTable[1].Pgn = 0xD900;\n"})
+    EXPECT_TRUE(contains(init, line)) << line;
+  for (const char* row : {"{/* DM7_30 */0,(uint8*)&TempBuffCAN_D7_", "{/* DM24 */0,0,DM24HandlerCAN_D24_",
+                          "{/* DM25 */0,0,DM25HandlerCAN_D25_", "{/* DM_16 */DM16BufferStufferCAN_DMA_",
+                          "{/* DM7_30 */ DM7HandlerCAN_D7_", "{/* DM_14 */ DM14HandlerCAN_DMA_"})
+    EXPECT_TRUE(contains(ram, row)) << row;
+  for (const char* routine : {"uint8 DM7HandlerCAN_D7_", "void DM30ProcessCAN_D7_", "uint8 DM24HandlerCAN_D24_",
+                              "void DM25PackDataCAN_D25_", "void DM25ProcessCAN_D25_", "uint8 DM14HandlerCAN_DMA_",
+                              "void DM16BufferStufferCAN_DMA_"})
+    EXPECT_TRUE(contains(vlsp, routine)) << routine;
+  // The password is in the handler only, and only its owner reads that.
+  EXPECT_TRUE(contains(vlsp, "(uint16)4321==Password"));
+  for (const char* file : {"working", "info", "app.dmp", "tmp_hdr.h", "tmp_ram.c", "tmp_init.c"})
+    EXPECT_FALSE(contains(w.read(file), "4321")) << file;
+  EXPECT_FALSE(contains(r.out, "4321"));
+  const auto perms = std::filesystem::status(w / "tmp_vlsp.c").permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
 }
 
 }  // namespace
