@@ -14,6 +14,8 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
+#include "core/glue.h"
+#include "core/platform.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "core/util.h"
@@ -493,4 +495,40 @@ bool dm_thread_enabled(ust_block* d) {
   ust_block* mgr = dm_port_manager(d);
   return dm_enabled(diag_field(mgr, "ENABLE")) && dm_enabled(diag_field(d, "ENABLE")) &&
          dm_enabled(diag_field(dm_network_of(mgr), "ACTIVE"));
+}
+
+void dm_close_with_else(out_file& f, const char* in, const std::function<void(out_file&, const char*)>& off) {
+  const std::string inner = std::string(in) + "   ";
+  f.print("%s}\n", in);
+  f.print("%selse\n", in);
+  f.print("%s{\n", in);
+  off(f, inner.c_str());
+  f.print("%s}\n", in);
+}
+
+void dm_write_ee_routine(const char* routine, const char* dm, const std::function<std::string(const char*)>& call) {
+  const bool ee = pf_zeph && !simulate_mode;
+  out_file& v = f_vlsp;
+  const auto update = [&](const char* init) {
+    if (ee) v.print("         VLOS_WaitSemaphore(ee_update_sem, VLOS_NOTIMELIMIT);\n");
+    v.print("         %s\n", call(init).c_str());
+    if (ee) v.print("         VLOS_SignalSemaphore(ee_update_sem);\n");
+  };
+  v.print("void %s%s()\n", routine, dm);
+  v.print("{\n");
+  v.print("      if(EE_Init%s==FALSE)\n", dm);
+  v.print("      {\n");
+  update("TRUE");
+  v.print("         EE_Init%s=TRUE;\n", dm);
+  v.print("      }\n");
+  v.print("      if(EE_Update%s==TRUE)\n", dm);
+  v.print("      {\n");
+  v.print("         EE_Update%s=FALSE;\n", dm);
+  update("FALSE");
+  v.print("      }\n");
+  v.print("}\n\n");
+  f_UpdateEventEE.print("      if(EE_Init%s==TRUE)//do not save until init is done\n", dm);
+  f_UpdateEventEE.print("      {\n");
+  f_UpdateEventEE.print("         %s\n", call("FALSE").c_str());
+  f_UpdateEventEE.print("      }\n");
 }

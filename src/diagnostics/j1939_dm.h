@@ -106,3 +106,11 @@ ust_block* dm_listed(ust_block* mgr, const char* type);
 // The bytes of a DM25 message: one frame's data bytes and five, times the
 // listed events in multiple mode.
 int dm25_message_size(ust_block* b);
+// Closes a block at indent in and writes its else branch, whose body off
+// writes one level deeper.
+void dm_close_with_else(out_file& f, const char* in, const std::function<void(out_file&, const char*)>& off);
+// The EE routine "<routine><dm>()" of a DM block: it loads the EE copy once
+// (EE_Init) and saves it whenever EE_Update is raised, under the EE
+// semaphore on ZEPH without SIMULATE; UpdateEventEE saves it once loaded.
+// call gives the runtime call with its Init argument.
+void dm_write_ee_routine(const char* routine, const char* dm, const std::function<std::string(const char*)>& call);

@@ -331,36 +331,13 @@ std::string update_call(const dm_context& c, const dm25_layout& l, const char* i
 
 void write_ee(const dm_context& c, const dm25_layout& l) {
   const char* d = c.d();
-  const bool ee = pf_zeph && !simulate_mode;
   f_hdr.print("extern void DM25Process%s();\n", d);
   for (const char* name : {"EE_Update", "EE_Init"}) {
     f_ram.print("uint8 %s%s;\n", name, d);
     f_hdr.print("extern uint8 %s%s;\n", name, d);
   }
   f_init.print("EE_Update%s=FALSE;\n", d);
-  out_file& v = f_vlsp;
-  auto update = [&](const char* init) {
-    if (ee) v.print("         VLOS_WaitSemaphore(ee_update_sem, VLOS_NOTIMELIMIT);\n");
-    v.print("         %s\n", update_call(c, l, init).c_str());
-    if (ee) v.print("         VLOS_SignalSemaphore(ee_update_sem);\n");
-  };
-  v.print("void DM25Process%s()\n", d);
-  v.print("{\n");
-  v.print("      if(EE_Init%s==FALSE)\n", d);
-  v.print("      {\n");
-  update("TRUE");
-  v.print("         EE_Init%s=TRUE;\n", d);
-  v.print("      }\n");
-  v.print("      if(EE_Update%s==TRUE)\n", d);
-  v.print("      {\n");
-  v.print("         EE_Update%s=FALSE;\n", d);
-  update("FALSE");
-  v.print("      }\n");
-  v.print("}\n\n");
-  f_UpdateEventEE.print("      if(EE_Init%s==TRUE)//do not save until init is done\n", d);
-  f_UpdateEventEE.print("      {\n");
-  f_UpdateEventEE.print("         %s\n", update_call(c, l, "FALSE").c_str());
-  f_UpdateEventEE.print("      }\n");
+  dm_write_ee_routine("DM25Process", d, [&](const char* init) { return update_call(c, l, init); });
 }
 
 void message_off(out_file& f, const dm_context& c, const char* in) {
@@ -420,22 +397,11 @@ void gen_dm25_msg(ust_block* b) {
   f.print("         }\n");
   write_release(c, l);
   write_handler(c, l);
-  f.print("      }\n");
-  f.print("      else\n");
-  f.print("      {\n");
-  message_off(f, c, "         ");
-  f.print("      }\n");
+  const auto off = [&](out_file& o, const char* in) { message_off(o, c, in); };
+  dm_close_with_else(f, "      ", off);
   f.print("   }\n");
-  f.print("}\n");
-  f.print("else\n");
-  f.print("{\n");
-  message_off(f, c, "   ");
-  f.print("}\n");
-  f.print("}\n");
-  f.print("else\n");
-  f.print("{\n");
-  message_off(f, c, "   ");
-  f.print("}\n");
+  dm_close_with_else(f, "", off);
+  dm_close_with_else(f, "", off);
   write_ee(c, l);
 }
 

@@ -151,37 +151,35 @@ void clear_free_tests(out_file& f, const dm_context& c, int tests, const char* m
 
 void reset_tracking(out_file& f, const dm_context& c, int tests) {
   const char* d = c.d();
-  const char* rst = dm_text(c.em, "RST");
   const char* rst_num = dm_text(c.em, "RST_NUM");
-  f.print("   if(%s == TRUE)   // event manager RST\n", rst);
-  f.print("   {\n");
-  f.print("      if(TSTReset_%s == FALSE)\n", d);
-  f.print("      {\n");
-  f.print("         TSTReset_%s = TRUE;\n", d);
-  f.print("         if(%s == 0)\n", rst_num);
-  f.print("         {\n");
-  clear_free_tests(f, c, tests, nullptr);
-  f.print("         }\n");
-  f.print("         else\n");
-  f.print("         {\n");
-  clear_free_tests(f, c, tests, rst_num);
-  f.print("         }\n");
-  f.print("      }\n");
-  f.print("   }\n");
-  f.print("   else\n");
-  f.print("      TSTReset_%s = FALSE;\n", d);
-  f.print("   if(%s == TRUE)   // event manager RST_ALL\n", dm_text(c.em, "RST_ALL"));
-  f.print("   {\n");
-  f.print("      if(TSTResetAll_%s == FALSE)\n", d);
-  f.print("      {\n");
-  f.print("         TSTResetAll_%s = TRUE;\n", d);
-  f.print("         {\n");
-  clear_free_tests(f, c, tests, nullptr);
-  f.print("         }\n");
-  f.print("      }\n");
-  f.print("   }\n");
-  f.print("   else\n");
-  f.print("      TSTResetAll_%s = FALSE;\n", d);
+  // RST clears the tests of RST_NUM (all when 0), RST_ALL every test, each
+  // once per rising edge and only where the event is not active.
+  static const struct {
+    const char* input;
+    const char* memory;
+    bool by_number;
+  } resets[] = {{"RST", "TSTReset_", true}, {"RST_ALL", "TSTResetAll_", false}};
+  for (const auto& k : resets) {
+    f.print("   if(%s == TRUE)   // event manager %s\n", dm_text(c.em, k.input), k.input);
+    f.print("   {\n");
+    f.print("      if(%s%s == FALSE)\n", k.memory, d);
+    f.print("      {\n");
+    f.print("         %s%s = TRUE;\n", k.memory, d);
+    f.print(k.by_number ? "         if(%s == 0)\n" : "%s", k.by_number ? rst_num : "");
+    f.print("         {\n");
+    clear_free_tests(f, c, tests, nullptr);
+    f.print("         }\n");
+    if (k.by_number) {
+      f.print("         else\n");
+      f.print("         {\n");
+      clear_free_tests(f, c, tests, rst_num);
+      f.print("         }\n");
+    }
+    f.print("      }\n");
+    f.print("   }\n");
+    f.print("   else\n");
+    f.print("      %s%s = FALSE;\n", k.memory, d);
+  }
   f.print("         if(J1939DmMgr%s.DMStatus.DM7_30Reset==TRUE)\n", c.m());
   f.print("         {\n");
   f.print("            J1939DmMgr%s.DMStatus.DM7_30Reset=FALSE;\n", c.m());
@@ -438,35 +436,15 @@ void write_request_handler(const dm_context& c, const std::vector<dm_test>& test
 // DM30Process<dm>(): loads the EE copy once, then saves it on request.
 void write_ee(const dm_context& c, int tests) {
   const char* d = c.d();
-  const bool ee = pf_zeph && !simulate_mode;
   f_hdr.print("extern void DM30Process%s();\n", d);
   declare("uint8 EE_Update%s;\n", "extern uint8 EE_Update%s;\n", d);
   declare("uint8 EE_Init%s;\n", "extern uint8 EE_Init%s;\n", d);
   f_init.print("EE_Init%s=FALSE;\n", d);
   f_init.print("EE_Update%s=FALSE;\n", d);
-  out_file& v = f_vlsp;
-  auto update = [&](const char* init) {
-    if (ee) v.print("       VLOS_WaitSemaphore(ee_update_sem, VLOS_NOTIMELIMIT);\n");
-    v.print("        UpdateDM30Block(&J1939DM30EE%s[0],&J1939DM30%s[0],%d,%s);\n", d, d, tests, init);
-    if (ee) v.print("        VLOS_SignalSemaphore(ee_update_sem);\n");
-  };
-  v.print("void DM30Process%s()\n", d);
-  v.print("{\n");
-  v.print("     if(EE_Init%s==FALSE)\n", d);
-  v.print("     {\n");
-  update("TRUE");
-  v.print("        EE_Init%s=TRUE;\n", d);
-  v.print("     }\n");
-  v.print("     if(EE_Update%s==TRUE)\n", d);
-  v.print("     {\n");
-  v.print("        EE_Update%s=FALSE;\n", d);
-  update("FALSE");
-  v.print("     }\n");
-  v.print("}\n\n");
-  f_UpdateEventEE.print("      if(EE_Init%s==TRUE)//do not save until init is done\n", d);
-  f_UpdateEventEE.print("      {\n");
-  f_UpdateEventEE.print("         UpdateDM30Block(&J1939DM30EE%s[0],&J1939DM30%s[0],%d,FALSE);\n", d, d, tests);
-  f_UpdateEventEE.print("      }\n");
+  dm_write_ee_routine("DM30Process", d, [&](const char* init) {
+    return "UpdateDM30Block(&J1939DM30EE" + std::string(d) + "[0],&J1939DM30" + d + "[0]," + std::to_string(tests) +
+           "," + init + ");";
+  });
 }
 
 }  // namespace
@@ -553,26 +531,8 @@ void gen_dm7_30_msg(ust_block* b) {
 
   declare("uint8 DM30DestinationAddress%s;\n", "extern uint8 DM30DestinationAddress%s;\n", d);
   write_request_handler(c, tests);
-  f.print("      }\n");
-  f.print("      else\n");
-  f.print("      {\n");
-  switch_off(f, c, "         ");
-  f.print("      }\n");
-  f.print("   }\n");
-  f.print("   else\n");
-  f.print("   {\n");
-  switch_off(f, c, "      ");
-  f.print("   }\n");
-  f.print("}\n");
-  f.print("else\n");
-  f.print("{\n");
-  switch_off(f, c, "   ");
-  f.print("}\n");
-  f.print("}\n");
-  f.print("else\n");
-  f.print("{\n");
-  switch_off(f, c, "   ");
-  f.print("}\n");
+  const auto off = [&](out_file& o, const char* in) { switch_off(o, c, in); };
+  for (const char* in : {"      ", "   ", "", ""}) dm_close_with_else(f, in, off);
   write_ee(c, n);
 }
 

@@ -288,16 +288,9 @@ void write_task_code(const dma_context& c) {
             "&DMA_Timeout_%s,%s,CANPORT_%c,j1939DMA_%s.Requested_Level, %s);\n",
             d, P, c.t + 1, P, c.t, P, c.r + 1, d, dm_text(c.b, "ENABLE"), P, d, dm18.c_str());
   }
-  f.print("   }\n");
-  f.print("   else\n");
-  f.print("   {\n");
-  switch_off(f, c, "      ");
-  f.print("   }\n");
-  f.print("}\n");
-  f.print("else\n");
-  f.print("{\n");
-  switch_off(f, c, "   ");
-  f.print("}\n");
+  const auto off = [&](out_file& o, const char* in) { switch_off(o, c, in); };
+  dm_close_with_else(f, "   ", off);
+  dm_close_with_else(f, "", off);
 }
 
 void write_dm16_filler(const dma_context& c) {
