@@ -127,6 +127,14 @@ TEST(Dma, SlotsRowsAndRefusals) {
       if (size_t at = o.out.find(cname); at != std::string::npos) o.out.replace(at, cname.size(), name);
     EXPECT_EQ(o.out, want);
   }
+  dma_app other_platform(evt::values{});
+  other_platform.setup();
+  pf_zeph = 0;
+  auto o = evt::run([&] { gen_j1939_dma(other_platform.dma); });
+  EXPECT_EQ(o.code, 2);
+  EXPECT_EQ(o.out, "\n\n\n\nError:  J1939_DMA block -DMA- is not supported in this platform.\n\n\n\n");
+  pf_zeph = 1;
+
   dma_app ok({{"#RPT", "1"}, {"LEVEL_1", "1"}, {"PASSWD_1", "65535"}});
   ok.generate();
   gen_dma_process_call("J1939_DMA", ok.dma, nullptr);
