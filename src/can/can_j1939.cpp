@@ -9,7 +9,6 @@
 #include "core/files.h"
 #include "core/rc.h"
 #include "diagnostics/diagnostics.h"
-#include "diagnostics/dm_setups_standin.h"
 
 std::vector<std::string> pgn_handler_rows, pgn_rx_handler_rows;
 int j1939_tp_sizes[256][2];

@@ -8,6 +8,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "diagnostics/can_hooks_standin.h"
+#include "diagnostics/diagnostics.h"
 #include "platform/network_entries.h"
 #include "platform/sh_mem.h"
 
@@ -41,7 +42,7 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
 bool network_block_codegen(const std::string& type, ust_block* b) {
   const auto& table = network_generators();
   auto it = table.find(type);
-  if (it == table.end()) return false;
+  if (it == table.end()) return dm_block_codegen(type, b);
   it->second(b);
   return true;
 }

@@ -35,6 +35,11 @@ struct event_mgr_sizes {
   int memory = 0;  // M: min(MAX_EVENTS, E), the slots of the event memory
 };
 event_mgr_sizes event_mgr_size(ust_block* em);
+// The records of one event: its instance of RPTin, 14 fields each.
+constexpr int fields_per_event = 14;
+enum { EV_MSG, EV_ID, EV_K_ID, EV_FMI, EV_SPN, EV_IN, EV_PROT, EV_EMISS, EV_DERATE, EV_OVER, EV_PEND, EV_GROUP,
+       EV_T_RST, EV_E_RST };
+ust_fld& event_field(ust_block* em, int event, int which);
 // "\n\n\n\nError:  <type> block -<name>- is not supported in this platform.\n\n\n\n",
 // exit 2, unless the application is for ZEPH.
 void event_platform_check(const char* type, const ust_block* b);
@@ -62,9 +67,22 @@ void gen_dm27_msg(ust_block* b);
 void gen_dm28_msg(ust_block* b);
 void gen_dm29_msg(ust_block* b);
 void gen_dm32_msg(ust_block* b);
+void gen_dm7_30_msg(ust_block* b);
+void gen_dm24_msg(ust_block* b);
+void gen_dm25_msg(ust_block* b);
+void gen_j1939_dma(ust_block* b);
+// The memory-access pre-pass of a J1939 network: the block's transmit and
+// receive slots (the counters advance), its table rows and handler rows.
+void setup_j1939_dma(ust_block* dma, int* tx, int* rx, int source_address, ust_block* network, int flag);
+// Thread pieces: the EE routines of DM25 and DM7_30 and the DM16 writes of
+// memory access.
+void gen_dm25_process_call(const std::string& type, ust_block* b, void* arg);
+void gen_dm30_process_call(const std::string& type, ust_block* b, void* arg);
+void gen_dma_process_call(const std::string& type, ust_block* b, void* arg);
 
 // Forget the run-wide flags and counters (a fresh run).
 void reset_event_mgr_state();
+void reset_dm25_state();
 void reset_event_consumer_state();
 
 extern int xcp_event_count;

@@ -27,18 +27,10 @@ bool constants_written = false;  // EM_False, EM_True, EM_zero
 bool tod_written = false;      // MirTosTOD (simulation runs)
 int next_number = 0;
 
-constexpr int fields_per_event = 14;
-// Positions of an event's records inside its instance of RPTin.
-enum { EV_MSG, EV_ID, EV_K_ID, EV_FMI, EV_SPN, EV_IN, EV_PROT, EV_EMISS, EV_DERATE, EV_OVER, EV_PEND, EV_GROUP,
-       EV_T_RST, EV_E_RST };
 
 ust_fld& field(ust_block* b, const char* name) { return diag_field(b, name); }
 const char* text(ust_block* b, const char* name) { return field(b, name).value.c_str(); }
 int int_value(const ust_fld& f) { return static_cast<int>(rc_value(f.value)); }
-
-ust_fld& event_field(ust_block* b, int event, int which) {
-  return diag_group(b, "RPTin").sub.at(static_cast<size_t>(event * fields_per_event + which));
-}
 
 // The event time the runtime functions receive.
 std::string event_time(ust_block* b) {
@@ -374,6 +366,10 @@ ust_fld& diag_group(ust_block* b, const char* name) {
   throw std::runtime_error(b->name + " has no repeat group " + name);
 }
 
+ust_fld& event_field(ust_block* b, int event, int which) {
+  return diag_group(b, "RPTin").sub.at(static_cast<size_t>(event * fields_per_event + which));
+}
+
 event_mgr_sizes event_mgr_size(ust_block* em) {
   event_mgr_sizes n;
   n.events = diag_group(em, "RPTin").nsub() / fields_per_event;
@@ -489,4 +485,7 @@ void gen_event_mgr_process_call(const std::string&, ust_block* b, void*) {
 void reset_event_mgr_state() {
   numbered = constants_written = tod_written = false;
   next_number = 0;
+  // The J1939 diagnostic messages report on the event managers: their
+  // run-wide state goes with them.
+  reset_dm25_state();
 }

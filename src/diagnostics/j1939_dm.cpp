@@ -14,19 +14,29 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
+#include "core/glue.h"
+#include "core/platform.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "core/util.h"
 #include "diagnostics/diagnostics.h"
 
-namespace {
-
-const char* const seven = "\n\n\n\n\n\n\n";
-
-[[noreturn]] void dm_refuse(const std::string& lines) {
+void dm_refuse(const std::string& lines) {
+  const char* const seven = "\n\n\n\n\n\n\n";
   con("%s%s%s", seven, lines.c_str(), seven);
   coder_exit(2);
 }
+
+ust_block* dm_port_manager(ust_block* d) {
+  const int port = d->can_port_index();
+  ust_block* mgr = port >= 0 && port < num_can_ports ? dm_mangr_by_port[port] : nullptr;
+  if (!mgr)
+    dm_refuse("ERROR:" + d->name + " Not found in Parent.\nMake sure Image is defined in DM_MANGR\n"
+              "and DM_MANGR is defined in J1939_NTW\n");
+  return mgr;
+}
+
+namespace {
 
 ust_block* named_block(ust_block* b, const char* field) {
   return find_block(block_tree, strip_quotes(diag_field(b, field).value));
@@ -43,32 +53,27 @@ struct dm_type_rows {
   bool enable;
   bool dm1_lines;  // DestinationAddress and Acknowledgement after MessageEnable
   bool ack_last;   // Acknowledgement = PGN_ACK_NON after the DataLength line
-  const char* handler;  // nullptr: the handler is not generated yet, the row stays null
+  const char* handler;
   tx_form tx;
 };
 const dm_type_rows dm_types[] = {
-    {"DM1_MSG", "0xFECA", 1000, LEN_AFTER_PGN, false, true, false, "{/* DM1 */0,0,DM1Handler%s},", TX_LIST},
-    {"DM2_MSG", "0xFECB", 0, LEN_AFTER_PGN, false, false, false, "{/* DM2 */0, 0,DM2Handler%s},", TX_LIST},
-    {"DM3_MSG", "65228", 0, LEN_ZERO_AFTER_ENABLE, false, false, true, "{/* DM3 */0,0,DM3Handler%s},", TX_ZERO},
-    {"DM5_MSG", "0xFECE", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM5 */0,0,DM5Handler%s},", TX_8},
-    {"DM6_MSG", "0xFECF", 0, LEN_AFTER_PGN, false, false, false, "{/* DM6 */0,0,DM6Handler%s},", TX_LIST},
-    {"DM11_MSG", "65235", 0, LEN_ZERO_AFTER_ENABLE, true, false, true, "{/* DM11 */0,0,DM11Handler%s},", TX_ZERO},
-    {"DM12_MSG", "0xFED4", 0, LEN_AFTER_PGN, false, false, false, "{/* DM12 */0,0,DM12Handler%s},", TX_LIST},
-    {"DM19_MSG", "0xD300", 0, LEN_NONE, true, false, false, "{/* DM19 */0,0,DM19Handler%s},", TX_20},
-    {"DM24_MSG", "0xFDB6", 0, LEN_NONE, false, false, false, nullptr, TX_DM24},
-    {"DM25_MSG", "0xFDB7", 0, LEN_NONE, false, false, false, nullptr, TX_DM25},
-    {"DM23_MSG", "0xFDB5", 0, LEN_AFTER_PGN, false, false, false, "{/* DM23 */0,0,DM23Handler%s},", TX_LIST},
-    {"DM28_MSG", "0xFD80", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM28 */0,0,DM28Handler%s},", TX_LIST},
-    {"DM29_MSG", "0x9E00", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM29 */0,0,DM29Handler%s},", TX_8},
-    {"DM7_30_MSG", "0xA400", 0, LEN_NONE, false, false, false, nullptr, TX_DM7_30},
-    {"DM27_MSG", "0xFD82", 0, LEN_AFTER_PGN, false, false, false, "{/* DM27 */0,0,DM27Handler%s},", TX_LIST},
-    {"DM32_MSG", "0xA200", 0, LEN_AFTER_PGN, false, false, false, "{/* DM32 */0,0,DM32Handler%s},", TX_DM32},
+    {"DM1_MSG", "0xFECA", 1000, LEN_AFTER_PGN, false, true, false, "{/* DM1 */0,0,DM1Handler%s},\n", TX_LIST},
+    {"DM2_MSG", "0xFECB", 0, LEN_AFTER_PGN, false, false, false, "{/* DM2 */0, 0,DM2Handler%s},\n", TX_LIST},
+    {"DM3_MSG", "65228", 0, LEN_ZERO_AFTER_ENABLE, false, false, true, "{/* DM3 */0,0,DM3Handler%s},\n", TX_ZERO},
+    {"DM5_MSG", "0xFECE", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM5 */0,0,DM5Handler%s},\n", TX_8},
+    {"DM6_MSG", "0xFECF", 0, LEN_AFTER_PGN, false, false, false, "{/* DM6 */0,0,DM6Handler%s},\n", TX_LIST},
+    {"DM11_MSG", "65235", 0, LEN_ZERO_AFTER_ENABLE, true, false, true, "{/* DM11 */0,0,DM11Handler%s},\n", TX_ZERO},
+    {"DM12_MSG", "0xFED4", 0, LEN_AFTER_PGN, false, false, false, "{/* DM12 */0,0,DM12Handler%s},\n", TX_LIST},
+    {"DM19_MSG", "0xD300", 0, LEN_NONE, true, false, false, "{/* DM19 */0,0,DM19Handler%s},\n", TX_20},
+    {"DM24_MSG", "0xFDB6", 0, LEN_NONE, false, false, false, "{/* DM24 */0,0,DM24Handler%s},\n", TX_DM24},
+    {"DM25_MSG", "0xFDB7", 0, LEN_NONE, false, false, false, "{/* DM25 */0,0,DM25Handler%s},\n", TX_DM25},
+    {"DM23_MSG", "0xFDB5", 0, LEN_AFTER_PGN, false, false, false, "{/* DM23 */0,0,DM23Handler%s},\n", TX_LIST},
+    {"DM28_MSG", "0xFD80", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM28 */0,0,DM28Handler%s},\n", TX_LIST},
+    {"DM29_MSG", "0x9E00", 0, LEN_8_AFTER_ENABLE, true, false, false, "{/* DM29 */0,0,DM29Handler%s},\n", TX_8},
+    {"DM7_30_MSG", "0xA400", 0, LEN_NONE, false, false, false, "{/* DM7_30 */0,(uint8*)&TempBuff%s,0},\n", TX_DM7_30},
+    {"DM27_MSG", "0xFD82", 0, LEN_AFTER_PGN, false, false, false, "{/* DM27 */0,0,DM27Handler%s},\n", TX_LIST},
+    {"DM32_MSG", "0xA200", 0, LEN_AFTER_PGN, false, false, false, "{/* DM32 */0,0,DM32Handler%s},\n", TX_DM32},
 };
-
-void set_row(std::vector<std::string>& rows, int slot, const std::string& text) {
-  if (static_cast<int>(rows.size()) <= slot) rows.resize(static_cast<size_t>(slot) + 1);
-  rows[static_cast<size_t>(slot)] = text;
-}
 
 std::string format_row(const char* fmt, const std::string& name) {
   std::string s = fmt;
@@ -80,30 +85,13 @@ int group_instances(ust_block* b, const char* group, int per_instance) {
   return diag_group(b, group).nsub() / per_instance;
 }
 
-// The transmit size of a DM25 message: the data bytes of one frame times
-// the frames it keeps.
-int dm25_size(ust_block* b) {
-  int bytes = 0;
-  ust_fld& data = diag_group(b, "RPTdata");
-  for (int k = 0; k + 1 < data.nsub(); k += 2) {
-    ust_block* w = find_block(block_tree, strip_quotes(data.sub[static_cast<size_t>(k + 1)].value));
-    if (!w || w->type() != "WRITE_I") continue;
-    const int bits = static_cast<int>(rc_value(diag_field(w, "BITS").value));
-    bytes += bits / 8 + (bits % 8 ? 1 : 0);
-  }
-  const int frames = is_true_text(dm_text(b, "LOG_MULT")) ? group_instances(b, "RPTdtc", 1) : 1;
-  return (bytes + 5) * frames;
-}
-
 // The rows of one listed and enabled DM block.
 void write_pgn_rows(const dm_type_rows& t, ust_block* b, ust_block* mgr, int n) {
   const int port = b->can_port_index();
   const char p = static_cast<char>('A' + port);
   const int slot = (b->net_table_index() >> 12) & 0xFFF;
   rate_group_table[b->rg].n_gather += 1;
-  if (t.tx == TX_DM24 && !dm_mangr_by_port[port])
-    dm_refuse("ERROR:" + b->name + " Not found in Parent.\nMake sure Image is defined in DM_MANGR\n"
-              "and DM_MANGR is defined in J1939_NTW\n");
+  if (t.tx == TX_DM24) dm_port_manager(b);
   int length = 2 + 4 * n;
   if (t.tx == TX_DM32) {
     length = 8 * n;
@@ -126,7 +114,7 @@ void write_pgn_rows(const dm_type_rows& t, ust_block* b, ust_block* mgr, int n) 
   if (t.length == LEN_ZERO_AFTER_ENABLE) r.print(" J1939%cPgnTxTable[%d].DataLength = 0;\n", p, slot);
   if (t.length == LEN_8_AFTER_ENABLE) r.print(" J1939%cPgnTxTable[%d].DataLength=8;\n", p, slot);
   if (t.ack_last) r.print(" J1939%cPgnTxTable[%d].Acknowledgement = PGN_ACK_NON;\n", p, slot);
-  if (t.handler) set_row(pgn_handler_rows, slot, format_row(t.handler, b->cname));
+  set_handler_row(pgn_handler_rows, slot, format_row(t.handler, b->cname));
 
   int tx = 0;
   switch (t.tx) {
@@ -135,11 +123,20 @@ void write_pgn_rows(const dm_type_rows& t, ust_block* b, ust_block* mgr, int n) 
     case TX_8: tx = 8; break;
     case TX_20: tx = 20; break;
     case TX_DM32: tx = length; break;
-    case TX_DM24: tx = 4 * group_instances(b, "RPTds_spn", 1); break;
-    case TX_DM25: tx = dm25_size(b); break;
+    case TX_DM24: {
+      // The handler fills at least 8 bytes; the transport carries 446 SPNs.
+      const int spns = static_cast<int>(build_dm_spn_table(mgr, true, true).size());
+      if (spns > 446) {
+        con("\n\n\n\nERROR: In %s block total size of DM24 message exceeds 1785 byte limit.\n\n\n\n",
+            b->name.c_str());
+        coder_exit(2);
+      }
+      tx = std::max(4 * spns, 8);
+      break;
+    }
+    case TX_DM25: tx = dm25_message_size(b); break;
     case TX_DM7_30: tx = 12 * group_instances(b, "RPTtest", 9); break;
   }
-  (void)mgr;
   note_j1939_tp_buffers(p, tx, 0, 0, nullptr);
   if (t.tx == TX_DM7_30) {
     const int rslot = b->net_table_index() & 0xFFF;
@@ -147,6 +144,7 @@ void write_pgn_rows(const dm_type_rows& t, ust_block* b, ust_block* mgr, int n) 
     r.print(" J1939%cPgnRxTable[%d].DataLength = 8;\n", p, rslot);
     r.print(" J1939%cPgnRxTable[%d].SourceAddressFilter = 255;\n", p, rslot);
     r.print(" J1939%cPgnRxTable[%d].NewData = FALSE;\n", p, rslot);
+    set_handler_row(pgn_rx_handler_rows, rslot, format_row("{/* DM7_30 */ DM7Handler%s,0},\n", b->cname));
     note_j1939_tp_buffers(p, 0, 8, 0, nullptr);
   }
 }
@@ -173,10 +171,7 @@ ust_block* dm_network_of(ust_block* mgr) {
 void dm_find(ust_block* d, dm_context& c) {
   c.block = d;
   const int port = d->can_port_index();
-  c.mgr = port >= 0 && port < num_can_ports ? dm_mangr_by_port[port] : nullptr;
-  if (!c.mgr)
-    dm_refuse("ERROR:" + d->name + " Not found in Parent.\nMake sure Image is defined in DM_MANGR\n"
-              "and DM_MANGR is defined in J1939_NTW\n");
+  c.mgr = dm_port_manager(d);
   c.net = dm_network_of(c.mgr);
   c.em = named_block(c.mgr, "EVENT_MGR");
   if (!c.em || c.em->type() != "EVENT_MGR") dm_refuse("ERROR: Event manager is not connected.\n");
@@ -236,13 +231,13 @@ void dm_write_task(const dm_context& c, const dm_task_frame& fr) {
 }
 
 void dm_handler_head(const dm_context& c, const char* type_no, const std::string& buffer,
-                     const std::vector<std::string>& locals, const char* prototype_end) {
+                     const std::vector<std::string>& locals, const char* prototype_end, const char* length_reset) {
   f_hdr.print("extern uint8 DM%sHandler%s(uint8* pMsgSrc,uint8** pTempBuff);%s\n", type_no, c.d(), prototype_end);
   out_file& h = f_vlsp;
   h.print("uint8 DM%sHandler%s(uint8* pMsgSrc,uint8** pTempBuff)\n", type_no, c.d());
   h.print("{\n");
   for (const auto& l : locals) h.print("      %s\n", l.c_str());
-  h.print("      %s.DataLength=0;\n", dm_tx_row(c).c_str());
+  h.print("      %s.%s\n", dm_tx_row(c).c_str(), length_reset);
   h.print("      if(*pMsgSrc != J1939_ADDR_GLOBAL)\n");
   h.print("         *pTempBuff=%s=J1939ImagesApp[%d].TpTxBuffRTS;\n", buffer.c_str(), c.image);
   h.print("      else\n");
@@ -411,9 +406,129 @@ bool dm_block_codegen(const std::string& type, ust_block* b) {
       {"DM3_MSG", gen_dm3_msg},   {"DM5_MSG", gen_dm5_msg},   {"DM6_MSG", gen_dm6_msg},
       {"DM11_MSG", gen_dm11_msg}, {"DM12_MSG", gen_dm12_msg}, {"DM19_MSG", gen_dm19_msg},
       {"DM23_MSG", gen_dm23_msg}, {"DM27_MSG", gen_dm27_msg}, {"DM28_MSG", gen_dm28_msg},
-      {"DM29_MSG", gen_dm29_msg}, {"DM32_MSG", gen_dm32_msg}};
+      {"DM29_MSG", gen_dm29_msg}, {"DM32_MSG", gen_dm32_msg}, {"DM7_30_MSG", gen_dm7_30_msg},
+      {"DM24_MSG", gen_dm24_msg}, {"DM25_MSG", gen_dm25_msg},
+      {"J1939_DMA", gen_j1939_dma}};
   auto it = generators.find(type);
   if (it == generators.end()) return false;
   it->second(b);
   return true;
+}
+
+int dm_event_of_id(ust_block* em, long long id) {
+  const int events = event_mgr_size(em).events;
+  for (int k = 0; k < events; ++k)
+    if (static_cast<long long>(rc_value(event_field(em, k, EV_ID).value)) == id) return k;
+  return -1;
+}
+
+std::string dm_value(const ust_fld& f) { return f.value.empty() ? "0" : f.value; }
+
+ust_block* dm_write_i(const ust_fld& f) {
+  ust_block* w = find_block(block_tree, strip_quotes(f.value));
+  return w && w->type() == "WRITE_I" ? w : nullptr;
+}
+
+int dm_write_i_bytes(ust_block* w) {
+  const int bits = static_cast<int>(rc_value(diag_field(w, "BITS").value));
+  return bits / 8 + (bits % 8 ? 1 : 0);
+}
+
+namespace {
+
+// The mask of the unused bits of a linked IIN; a constant IIN must fit.
+void write_i_mask(out_file& f, const dm_context& c, ust_block* w, const char* in) {
+  const int bits = static_cast<int>(rc_value(diag_field(w, "BITS").value));
+  if (bits >= 32) return;
+  const ust_fld& iin = diag_field(w, "IIN");
+  const unsigned mask = (1u << bits) - 1;
+  if (iin.linked()) {
+    f.print("%sTempInt%s &= (unsigned int)0x%x;// mask off unused bits\n", in, c.d(), mask);
+    return;
+  }
+  const long long v = static_cast<long long>(rc_value(dm_value(iin)));
+  if ((v & mask) != v) dm_refuse("ERROR:IIN is out of its bit range in block " + c.block->name + ".");
+}
+
+}  // namespace
+
+void dm_write_i_value(out_file& f, const dm_context& c, ust_block* w) {
+  const int bits = static_cast<int>(rc_value(diag_field(w, "BITS").value));
+  const int shift = 32 - bits;
+  const ust_fld& not_sup = diag_field(w, "NOT_SUP");
+  const ust_fld& error = diag_field(w, "ERROR");
+  const std::string value = dm_value(diag_field(w, "IIN"));
+  const char* d = c.d();
+  const bool whole = bits % 8 == 0;
+  if (whole && not_sup.linked()) {
+    f.print("   if(%s == TRUE)\n", not_sup.value.c_str());
+    f.print("      TempInt%s = (0xFF000000 >> %d);\n", d, shift);
+    if (error.linked()) {
+      f.print("   else if(%s == TRUE) {\n", error.value.c_str());
+      f.print("      TempInt%s = (0xFE000000 >> %d);\n", d, shift);
+      f.print("      }\n");
+    }
+    f.print("   else \n");
+    f.print("     TempInt%s=%s;\n", d, value.c_str());
+  } else if (whole && error.linked()) {
+    f.print("   if(%s == TRUE){\n", error.value.c_str());
+    f.print("      TempInt%s = (0xFE000000 >> %d);\n", d, shift);
+    f.print("      }\n");
+    f.print("   else\n");
+    f.print("         TempInt%s=%s;\n", d, value.c_str());
+  } else if (whole && is_true_text(not_sup.value)) {
+    f.print("   TempInt%s = (0xFF000000 >> %d);\n", d, shift);
+  } else if (whole && is_true_text(error.value)) {
+    f.print("   TempInt%s = (0xFE000000 >> %d);\n", d, shift);
+  } else {
+    f.print("                        TempInt%s=%s;\n", d, value.c_str());
+  }
+  write_i_mask(f, c, w, "                      ");
+}
+
+void dm_write_i_current(out_file& f, const dm_context& c, ust_block* w, const char* in) {
+  f.print("%sTempInt%s=%s;\n", in, c.d(), dm_value(diag_field(w, "IIN")).c_str());
+  write_i_mask(f, c, w, in);
+}
+
+bool dm_thread_enabled(ust_block* d) {
+  ust_block* mgr = dm_port_manager(d);
+  return dm_enabled(diag_field(mgr, "ENABLE")) && dm_enabled(diag_field(d, "ENABLE")) &&
+         dm_enabled(diag_field(dm_network_of(mgr), "ACTIVE"));
+}
+
+void dm_close_with_else(out_file& f, const char* in, const std::function<void(out_file&, const char*)>& off) {
+  const std::string inner = std::string(in) + "   ";
+  f.print("%s}\n", in);
+  f.print("%selse\n", in);
+  f.print("%s{\n", in);
+  off(f, inner.c_str());
+  f.print("%s}\n", in);
+}
+
+void dm_write_ee_routine(const char* routine, const char* dm, const std::function<std::string(const char*)>& call) {
+  const bool ee = pf_zeph && !simulate_mode;
+  out_file& v = f_vlsp;
+  const auto update = [&](const char* init) {
+    if (ee) v.print("         VLOS_WaitSemaphore(ee_update_sem, VLOS_NOTIMELIMIT);\n");
+    v.print("         %s\n", call(init).c_str());
+    if (ee) v.print("         VLOS_SignalSemaphore(ee_update_sem);\n");
+  };
+  v.print("void %s%s()\n", routine, dm);
+  v.print("{\n");
+  v.print("      if(EE_Init%s==FALSE)\n", dm);
+  v.print("      {\n");
+  update("TRUE");
+  v.print("         EE_Init%s=TRUE;\n", dm);
+  v.print("      }\n");
+  v.print("      if(EE_Update%s==TRUE)\n", dm);
+  v.print("      {\n");
+  v.print("         EE_Update%s=FALSE;\n", dm);
+  update("FALSE");
+  v.print("      }\n");
+  v.print("}\n\n");
+  f_UpdateEventEE.print("      if(EE_Init%s==TRUE)//do not save until init is done\n", dm);
+  f_UpdateEventEE.print("      {\n");
+  f_UpdateEventEE.print("         %s\n", call("FALSE").c_str());
+  f_UpdateEventEE.print("      }\n");
 }

@@ -54,7 +54,8 @@ void dm_write_task(const dm_context& c, const dm_task_frame& frame);
 // given and the DataLength reset; buffer names the local that points at the
 // transport buffer.
 void dm_handler_head(const dm_context& c, const char* type_no, const std::string& buffer,
-                     const std::vector<std::string>& locals, const char* prototype_end = "");
+                     const std::vector<std::string>& locals, const char* prototype_end = "",
+                     const char* length_reset = "DataLength=0;");
 // The DTC of event-memory record i in buffer at j (j advanced), with the
 // occurrence count capped at 126 or fixed at 127.
 void dm_write_dtc(const dm_context& c, const std::string& buffer, bool fixed_count, const char* indent);
@@ -65,3 +66,51 @@ void dm_pad_list(const dm_context& c, const std::string& buffer, const char* ind
 std::string dm_ram(const dm_context& c);
 // An event flag of record i through the manager's Eventrpt pointer.
 std::string dm_rpt(const dm_context& c, const char* member);
+
+// The first event of the event manager whose ID_ equals id, or -1.
+int dm_event_of_id(ust_block* em, long long id);
+// A record's value text, "0" when it is empty.
+std::string dm_value(const ust_fld& f);
+// The WRITE_I block a field names, or null.
+ust_block* dm_write_i(const ust_fld& f);
+// The bytes a WRITE_I value takes: BITS / 8, one more for a partial byte.
+int dm_write_i_bytes(ust_block* w);
+// The value of a WRITE_I into "TempInt<dm>" in the block's task code: the
+// not-available and error patterns (tested at run time when NOT_SUP or
+// ERROR is linked) for whole bytes, then the mask of the unused bits; a
+// constant IIN outside BITS bits ends the run.
+void dm_write_i_value(out_file& f, const dm_context& c, ust_block* w);
+// The current IIN into "TempInt<dm>", masked in the same way, at indent in.
+void dm_write_i_current(out_file& f, const dm_context& c, ust_block* w, const char* in);
+// "\n\n\n\n\n\n\n", the lines, the same again; exit 2.
+[[noreturn]] void dm_refuse(const std::string& lines);
+// Ends the run unless the block's port has a DM_MANGR (the DM24 writer and
+// the free-running calls).
+ust_block* dm_port_manager(ust_block* d);
+// Whether the thread pieces are written for the block: the manager's and
+// the block's ENABLE and the network's ACTIVE are not constants other than
+// TRUE.
+bool dm_thread_enabled(ust_block* d);
+
+// The SPNs a port's DM24 message lists: those of its DM24 block, the data
+// elements of its DM25 block and the SPNs of the events its DM7_30 block
+// tests, each once, in order of first appearance.
+struct dm_spn {
+  int spn = 0;
+  unsigned char flags = 0;     // 1 DM25 element, 2 DM24 list, 4 DM7_30 test
+  unsigned char length = 255;  // bytes of the DM25 element
+};
+std::vector<dm_spn> build_dm_spn_table(ust_block* mgr, bool with_dm25, bool with_dm7_30);
+// The first block of a type on the manager's list, or null.
+ust_block* dm_listed(ust_block* mgr, const char* type);
+// The bytes of a DM25 message: one frame's data bytes and five, times the
+// listed events in multiple mode.
+int dm25_message_size(ust_block* b);
+// Closes a block at indent in and writes its else branch, whose body off
+// writes one level deeper.
+void dm_close_with_else(out_file& f, const char* in, const std::function<void(out_file&, const char*)>& off);
+// The EE routine "<routine><dm>()" of a DM block: it loads the EE copy once
+// (EE_Init) and saves it whenever EE_Update is raised, under the EE
+// semaphore on ZEPH without SIMULATE; UpdateEventEE saves it once loaded.
+// call gives the runtime call with its Init argument.
+void dm_write_ee_routine(const char* routine, const char* dm, const std::function<std::string(const char*)>& call);

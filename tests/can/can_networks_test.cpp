@@ -162,8 +162,8 @@ TEST(J1939Setup, RowsInListOrder) {
   const std::string ram = a.ram();
   const size_t tx = ram.find("J1939APgnTxFlashHandlers[] = {\n"), rx = ram.find("J1939APgnRxFlashHandlers[] = {\n");
   ASSERT_NE(tx, std::string::npos);
-  EXPECT_EQ(count_of(ram.substr(tx, rx - tx), "0,0,0},\n"), 6);
-  EXPECT_EQ(count_of(ram.substr(rx), "0,0},\n"), 12);
+  EXPECT_EQ(count_of(ram.substr(tx, rx - tx), "},\n"), 6);
+  EXPECT_EQ(count_of(ram.substr(rx), "},\n"), 12);
   EXPECT_TRUE(has(a.hdr(), "#define CANA_MAX_TX_TABLE                6\n"));
   EXPECT_TRUE(has(a.hdr(), "#define CANA_MAX_RX_TABLE            12\n"));
 }

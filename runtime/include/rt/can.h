@@ -296,6 +296,9 @@ typedef struct {
   int TpTxBuffSize;
   uint8* TpTxBuffBAM;
   uint8* TpTxBuffRTS;
+  uint8 TpDM1;
+  int TxMultiPacketStatusRTS;
+  int TxMultiPacketStatusBAM;
   int TpRxBuffSize;
   j1939tp_rx_t* TpRxBuffBAM;
   j1939tp_rx_t* TpRxBuffRTS;
