@@ -373,5 +373,8 @@ extern VLBOOLEAN VmeMasterController;
 #endif
 extern unsigned char ee_serial_num[];
 unsigned short VURE_vmeRdUint16(unsigned long address);
+void VURE_vmeWrUint16(unsigned long address, unsigned short value);
+REAL VURE_vmeRdReal(unsigned long address);
+void VURE_vmeWrReal(unsigned long address, REAL value);
 
 #endif
