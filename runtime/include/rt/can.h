@@ -317,7 +317,7 @@ void J1939ImageInit(J1939Image_t* images, int count);
 typedef struct {
   uint32 Id;
   int RateGroup;
-  int Interval;
+  int MessageInterval;
   int DataLength;
   int MessageEnable;
   int IntervalDec;
@@ -359,6 +359,12 @@ typedef struct {
 void CustomOpen(int port);
 void CustomClose(int port);
 void CustomInit(CustomImage_t* images, int count);
+
+/* Message sends. */
+void CanOpenSendPdoNow(int port, int pdo, int length);
+void CustomTxIdNow(int port, uint32 id);
+void J1939SendMsgNow(int port, uint32 id, J1939Message_t* buffer, int length);
+void CustomSendMsgNow(int port, uint32 id, CustomMessage_t* buffer, int length);
 
 /* Board status and the simulated registers. */
 #ifndef RT_FAULT_STATES
