@@ -175,18 +175,17 @@ const char* network_type_name(int kind) {
   return kind == KIND_COPEN ? "COPEN_NTW" : kind == KIND_J1939 ? "J1939_NTW" : "CUSTOM_NTW";
 }
 
-void refuse_disabled_network(const network_rows& r) {
+void refuse_disabled_network(ust_block* b, const network_rows& r) {
   if (on(r.network, "CAN_NTW_EN")) return;
   con("\n");
-  con("ERROR: %s   %s CAN_NTW_EN constant false is not allowed.\n\n", network_type_name(r.kind),
-      r.network->name.c_str());
+  con("ERROR: %s   %s CAN_NTW_EN constant false is not allowed.\n\n", network_type_name(r.kind), b->name.c_str());
   coder_exit(2);
 }
 
 // Opens the enable test of a message; false when the message is switched
 // off by a constant.
 bool open_enable(ust_block* b, const network_rows& r, const char* enable) {
-  refuse_disabled_network(r);
+  refuse_disabled_network(b, r);
   if (!on(b, enable)) return false;
   f_code->print("if((%s == TRUE) && (%s == TRUE) && (%s == TRUE)){ // enable\n", fv(r.network, "ACTIVE"),
                 fv(r.network, "CAN_NTW_EN"), fv(b, enable));
@@ -575,9 +574,12 @@ void setup_can_read(ust_block* b, int, int kind, int) {
   }
 }
 
-void gen_can_read(ust_block* b) {
+namespace {
+
+// The per-cycle code of a receive message: new-data fetch, the signals,
+// the data rate, and the defaults once the message times out.
+void receive_code(ust_block* b, const network_rows& r, read_style style) {
   out_file& c = *f_code;
-  const network_rows r = parent_rows(b, {"RPTpdo", "RPTrcv"}, true);
   if (!open_enable(b, r, "CAN_RD_EN")) return;
   const char* fresh = r.kind == KIND_COPEN ? ".PdoReceived" : ".NewData";
   const std::string bytes = r.row + (r.kind == KIND_COPEN ? ".RxPdoBuffer" : ".Data");
@@ -603,7 +605,7 @@ void gen_can_read(ust_block* b) {
     const std::string temp = s->cname + "_TEMP_I";
     declare_read_temp(s, temp);
     if (simulate_mode) take_sim_address(s, 0xF0000000UL);
-    unpack_can_signal(s, temp, bytes, order, big, &p, &q);
+    unpack_can_signal(s, temp, bytes, order, big, &p, &q, style);
   }
   if (q != 0 || p > 8) can_refuse("ERROR:invalid CAN_READ size in block %s.\n", b->name.c_str());
 
@@ -623,11 +625,40 @@ void gen_can_read(ust_block* b) {
   c.print("         if (%s >= %s)  // OLD_DATA >= TIMEOUT\n", old, fv(b, "TIMEOUT"));
   c.print("            {\n");
   c.print("            %s = TRUE;//MSG_TO\n", msg_to);
-  for (ust_block* s : signal_blocks(b)) can_signal_defaults(s, s->cname + "_TEMP_I");
+  for (ust_block* s : signal_blocks(b)) can_signal_defaults(s, s->cname + "_TEMP_I", style);
   c.print("            }\n");
   c.print("         }\n");
   c.print("      } //New Data == FALSE\n");
   c.print("   } // Image enable \n");
+}
+
+}  // namespace
+
+void gen_can_read(ust_block* b) { receive_code(b, parent_rows(b, {"RPTpdo", "RPTrcv"}, true), read_style::can_read); }
+
+// ---------------------------------------------------------------- J1939_MSG
+
+void setup_j1939_msg(ust_block* b, int, int, int) {
+  ++rate_group_table[b->rg].n_gather;
+  out_file& r = j1939_reset_piece;
+  r.print("      %s = FALSE;  // MSG_TO\n", fv(b, "MSG_TO"));
+  r.print("      ti1 = %s;\n", fv(b, "MSG_NMBR"));
+  r.print("      %s = %s;//CAN_ID_OUT\n", fv(b, "CAN_ID_OUT"), fv(b, "MSG_NMBR"));
+  const int length = take_signals(b, true, can_read_signal_bits) / 8;
+  const char l = letter_of(b);
+  const int n = b->net_table_index() & 0xFFF;
+  r.print("      J1939%cPgnGenRxTable[%d].Pgn = ti1;\n", l, n);
+  r.print("      J1939%cPgnGenRxTable[%d].DataLength = %d;\n", l, n, length);
+  note_j1939_tp_buffers(l, 0, length, 0, nullptr);
+  r.print("      J1939%cPgnGenRxTable[%d].SourceAddressFilter = %s;\n", l, n, fv(b, "NODE_ID"));
+  r.print("      %s = %s; // READ_ID = NODE_ID\n", fv(b, "READ_ID"), fv(b, "NODE_ID"));
+}
+
+void gen_j1939_msg(ust_block* b) {
+  network_rows r = parent_rows(b, {"RPTrcv"}, true);
+  r.table = "PgnGenRxTable";
+  r.row = r.prefix + r.l + r.table + r.index;
+  receive_code(b, r, read_style::j1939_msg);
 }
 
 // ---------------------------------------------------------------- CAN_MSG

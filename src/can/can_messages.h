@@ -8,3 +8,5 @@ void gen_can_read(ust_block* b);
 void gen_can_msg(ust_block* b);
 void gen_b_pack8(ust_block* b);
 void gen_b_unpack8(ust_block* b);
+void gen_j1939_msg(ust_block* b);
+void gen_j1939_rdmp(ust_block* b);

@@ -531,17 +531,18 @@ void read_i_tarqo(const char* t, const bytes_of& d, int n, int* p, int* q) {
   end_of_byte(p, q);
 }
 
-void read_i(ust_block* s, const char* t, const bytes_of& d, can_order order, int* p, int* q) {
+void read_i(ust_block* s, const char* t, const bytes_of& d, can_order order, int* p, int* q, read_style style) {
   out_file& c = *f_code;
   const int n = bits_of(s);
+  const char* lock_indent = style == read_style::j1939_msg ? "      " : "   ";
   c.print("// Integer Read of %d bits\n", n);
-  c.print("   disable(&ps);\n");
+  c.print("%sdisable(&ps);\n", lock_indent);
   switch (order) {
     case can_order::intel: read_i_intel(t, d, n, p, q); break;
     case can_order::motorola: read_i_motorola(t, d, n, p, q); break;
     case can_order::tarqo: read_i_tarqo(t, d, n, p, q); break;
   }
-  c.print("   restore(ps);\n");
+  c.print("%srestore(ps);\n", lock_indent);
   if (simulate_mode) {
     c.print("   %s = VURE_vmeRdUint16(0x%8lX);\n", t, sim_address(s));
     c.print("   %s = (%s << 16);\n", t, t);
@@ -616,7 +617,7 @@ void reset_can_signal_state() {
 }
 
 void unpack_can_signal(ust_block* signal, const std::string& temp, const std::string& buf_base, can_order order,
-                       bool big_endian, int* byte_index, int* bit_offset) {
+                       bool big_endian, int* byte_index, int* bit_offset, read_style style) {
   const std::string& type = signal->type();
   const char* t = temp.c_str();
   const bytes_of d{buf_base};
@@ -627,18 +628,20 @@ void unpack_can_signal(ust_block* signal, const std::string& temp, const std::st
   else if (type == "READ_A")
     read_a(signal, t, d, big_endian, byte_index, bit_offset);
   else if (type == "READ_I")
-    read_i(signal, t, d, order, byte_index, bit_offset);
+    read_i(signal, t, d, order, byte_index, bit_offset, style);
   else
     can_refuse("ERROR:  %s: undefined channel type.\n", type.c_str());
 }
 
-void can_signal_defaults(ust_block* s, const std::string& temp) {
+void can_signal_defaults(ust_block* s, const std::string& temp, read_style style) {
   out_file& c = *f_code;
   const std::string& type = s->type();
   const char* t = temp.c_str();
+  const bool j1939 = style == read_style::j1939_msg;
   if (type == "READ_B") {
     c.print("\n// Set output to default value for READ_B block. \n");
     c.print("// ---------------------------------------------\n");
+    if (j1939 && simulate_mode) c.print("            %s = VURE_vmeRdUint16(0x%8lX);\n", t, sim_address(s));
     if (linked(s, "DEF_BOUT")) {
       c.print("            if(%s) %s = TRUE; // if (DEF_BOUT) TEMP_I = TRUE\n", fv(s, "DEF_BOUT"), t);
       c.print("            else %s = FALSE;   // else TEMP_I = FALSE\n", t);
@@ -678,21 +681,28 @@ void can_signal_defaults(ust_block* s, const std::string& temp) {
     c.print("\n// Set output to default value for READ_A block.\n");
     c.print("// ---------------------------------------------\n");
     if (linked(s, "DEF_AOUT")) {
-      c.print("            tpti1 = (INTEGER*)&%s;\n", fv(s, "DEF_AOUT"));
-      c.print("            %s = *tpti1; // TEMP_I = DEF_AOUT\n", t);
+      c.print(j1939 ? "            tpti1 = (INTEGER*)&%s;// DEF_AOUT\n" : "            tpti1 = (INTEGER*)&%s;\n",
+              fv(s, "DEF_AOUT"));
+      c.print(j1939 ? "            %s = *tpti1; // TEMP_I\n" : "            %s = *tpti1; // TEMP_I = DEF_AOUT\n", t);
     } else {
       c.print("            tr1 = %s; // DEF_AOUT\n", fv(s, "DEF_AOUT"));
       c.print("            tpti1 = (INTEGER*)&tr1;\n");
       c.print("            %s = *tpti1; // TEMP_I\n", t);
     }
     c.print("      tptr1 = (REAL*)&%s;\n", t);
-    c.print("            %s = *tptr1;; // AOUT = TEMP_I\n", fv(s, "AOUT"));
+    c.print(j1939 ? "            %s = *tptr1; // AOUT = TEMP_I\n" : "            %s = *tptr1;; // AOUT = TEMP_I\n",
+            fv(s, "AOUT"));
     if (simulate_mode) c.print("           %s = VURE_vmeRdReal(0x%8lX);\n", fv(s, "AOUT"), sim_address(s));
   } else if (type == "READ_I") {
     c.print("\n// Set output to default value for READ_I block.\n");
     c.print("// ---------------------------------------------\n");
     c.print("            %s = %s; // TEMP_I = DEF_IOUT\n", t, fv(s, "DEF_IOUT"));
     c.print("            %s = %s; // IOUT = TEMP_I\n", fv(s, "IOUT"), t);
+    if (j1939 && simulate_mode) {
+      c.print("            %s = VURE_vmeRdUint16(0x%8lX);\n", t, sim_address(s));
+      c.print("            %s = (%s << 16);\n", t, t);
+      c.print("            %s += VURE_vmeRdUint16(0x%8lX);\n", t, sim_address(s) + 2);
+    }
   }
 }
 

@@ -34,14 +34,17 @@ void pack_can_signal_bytes(ust_block* signal, const std::string& type, const std
 // The byte order of a message.
 enum class can_order { intel, motorola, tarqo };
 
+// The two receive message blocks write a few lines apart.
+enum class read_style { can_read, j1939_msg };
+
 // Unpacks one receive signal block (READ_B, READ_BYTE, READ_A, READ_I) from
 // the data bytes "<base>[k]" at the cursor into its outputs; buf_base is
 // the receive row without its byte index.
 void unpack_can_signal(ust_block* signal, const std::string& temp, const std::string& buf_base, can_order order,
-                       bool big_endian, int* byte_index, int* bit_offset);
+                       bool big_endian, int* byte_index, int* bit_offset, read_style style = read_style::can_read);
 // The default values of one receive signal block, set when its message
 // times out.
-void can_signal_defaults(ust_block* signal, const std::string& temp);
+void can_signal_defaults(ust_block* signal, const std::string& temp, read_style style = read_style::can_read);
 
 // Width in bits of a transmit (or receive) signal block; ends the run with
 // the undefined-channel message for any other type.

@@ -32,7 +32,7 @@ constexpr const char* task_locals =
 // Compiles decls (file scope, after the runtime headers, the constants and
 // the storage arrays mr_r, mr_i and mr_b of 5000, with the inputs at 4000
 // and up) and main's body, runs the program and returns what it printed.
-inline std::string run(const std::string& decls, const std::string& main_body) {
+inline std::string run(const std::string& decls, const std::string& main_body, const std::string& cc_flags = "") {
   std::string c;
   for (const char* h : {"vlos.h", "Conf.h", "Sys.h", "hardware.h", "serv.h", "SPCODE.h", "rtwTypes.h",
                         "RunOptiPID_types.h", "VLSPL.H", "s_serv.h", "mod.h"})
@@ -45,7 +45,7 @@ inline std::string run(const std::string& decls, const std::string& main_body) {
   e2e::workdir w;
   w.write("run.c", c);
   const std::string cmd = "cd " + e2e::quote(w.path().string()) + " && cc -std=gnu99 -w -I " + e2e::quote(RUNTIME_INCLUDE) +
-                          " -o run run.c > cc.out 2>&1 && ./run > run.out";
+                          " " + cc_flags + " -o run run.c > cc.out 2>&1 && ./run > run.out";
   const int status = std::system(cmd.c_str());
   EXPECT_EQ(status, 0) << w.read("cc.out") << "\n" << c;
   return status == 0 ? w.read("run.out") : "";

@@ -262,9 +262,12 @@ typedef struct {
   uint32 Pgn;
   uint8 DataByte[8];
 } J1939Message_t;
+/* A transport receive buffer and its states. */
+enum { J1939TP_STATE_UNUSED, J1939TP_STATE_RECEIVING, J1939TP_STATE_COMPLETE };
 typedef struct {
   uint8* buf;
-  int State;
+  int state;
+  uint32 pgn;
 } j1939tp_rx_t;
 typedef struct {
   int ControllerId;
