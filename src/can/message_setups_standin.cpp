@@ -3,6 +3,5 @@
 // nothing.
 #include "can/can_members.h"
 
-void setup_j1939_bam(ust_block*, int, int, int) {}
 void setup_j1939_curv(ust_block*, int, int, int) {}
 void gen_j1939_gas_valve_pgn_rows(ust_block*) {}

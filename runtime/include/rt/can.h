@@ -262,6 +262,9 @@ typedef struct {
   uint32 Pgn;
   uint8 DataByte[8];
 } J1939Message_t;
+/* The calls of a broadcast transfer's packet fill function besides the
+   packet numbers 1, 2, ... */
+enum { J1939_BAM_START = 0x100, J1939_BAM_FINISHED, J1939_BAM_PENDING };
 /* A transport receive buffer and its states. */
 enum { J1939TP_STATE_UNUSED, J1939TP_STATE_RECEIVING, J1939TP_STATE_COMPLETE };
 typedef struct {
