@@ -148,3 +148,106 @@ TEST(J1939Bam, SizesAndSwitchedOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// A J1939_CURV on port A linked to the output of a curve block.
+struct curv_app : bam_app {
+  void setup_curve(const std::string& curve_type, values curve_values, values curv_values = {}) {
+    curve_values.emplace("FILE", "\"cv.dat\"");
+    curve_values.emplace("X_TABLE", "\"XT\"");
+    curve_values.emplace("Y_TABLE", "\"Y.T\"");
+    read(port("S.PA", "S.N") + bam_net({"S.C"}) + can_test::block("J1939_CURV", "S.C", curv_values) +
+         can_test::block(curve_type, "S.K", curve_values));
+    can_host::give_all_slots();
+    ust_fld& in = gen_test::rec(block("S.C"), "CURVE_BLK");
+    ust_fld& out = gen_test::rec(block("S.K"), curve_type);
+    in.src = &out;
+    in.value = out.value;
+    number("S.PA", 0);
+    gen_init_can_protocols(block_tree);
+  }
+};
+
+TEST(J1939Curv, TenPointCurveInThirteenPackets) {
+  curv_app a;
+  a.setup_curve("A_CURVE2", {{"NUM_PTS", "10"}}, {{"REV", "3"}});
+  EXPECT_TRUE(has(a.init(), "//CURV_BAM_ID_OUT\n"));
+  EXPECT_TRUE(has(a.init(), "      J1939APgnTxTable[0].DataLength = 85;\n     //CURV_BAM_END\n")) << a.init();
+  EXPECT_TRUE(has(a.ram(), "{/* CURVE */tmpPackNextData" + a.block("S.C")->cname + ",0,0},\n"));
+  ASSERT_TRUE(network_block_codegen("J1939_CURV", a.block("S.C")));
+  const std::string v = a.vlsp(), t = a.block("S.C")->cname + "_TEMP_I", z = a.block("S.K")->cname + "_RZtab";
+  EXPECT_TRUE(has(v, "      J1939APgnTxTable[0].Data[1] = (3 & 0x0FF);   //revision\n"
+                     "      J1939APgnTxTable[0].Data[2] = (10 & 0x0FF);   //num X pts\n"
+                     "      J1939APgnTxTable[0].Data[3] = (0 & 0x0FF);   //num Y pts\n      " + t + " = 10;\n"))
+      << v;
+  EXPECT_TRUE(has(v, "      " + t + " = (int)REAL_ADD(REAL_MUL(" + rclookup(1.0) + ", *(&cv_datXT_CXtab[9]))," + rclookup(0.0) +
+                         ");\n      if (" + t + " < 0)\n         " + t + " = " + t + " * -1;\n//    Curve write 4 bytes\n"));
+  EXPECT_TRUE(has(v, "*(&" + z + "[9])"));
+  EXPECT_TRUE(has(v, "   case (13):\n      J1939APgnTxTable[0].Data[1] = (" + t + " & 0x0FF);\n      " + t + " = " + t +
+                         " >> 8;\n      J1939APgnTxTable[0].Data[2] |= 0xFF; //unused byte\n"));
+  EXPECT_EQ(count_of(v, "|= 0xFF; //unused byte\n"), 6);
+  EXPECT_FALSE(has(v, "case (14)"));
+  EXPECT_TRUE(has(a.code(), "      //J1939_BAM_CURV\n"));
+  EXPECT_EQ(a.compile_check("REAL cv_datXT_CXtab[10]; REAL " + z + "[10];"), "");
+}
+
+TEST(J1939Curv, ThreeDimensionalCurveLength) {
+  curv_app a;
+  a.setup_curve("A_CURVE3", {{"NUM_X_PTS", "3"}, {"NUM_Y_PTS", "4"}},
+                {{"X_SIZE", "\"8\""}, {"Y_SIZE", "\"8\""}, {"Z_SIZE", "\"16\""}});
+  EXPECT_TRUE(has(a.init(), "      J1939APgnTxTable[0].DataLength = 36;\n")) << a.init();
+  gen_j1939_curv(a.block("S.C"));
+  const std::string v = a.vlsp(), t = a.block("S.C")->cname + "_TEMP_I";
+  EXPECT_TRUE(has(v, "      " + t + " = 3 * 4;\n"));
+  EXPECT_TRUE(has(v, "*(&cv_datY_T_CYtab[3])"));
+  EXPECT_EQ(count_of(v, "//    Curve write 2 bytes\n"), 12);
+}
+
+TEST(J1939Curv, Refusals) {
+  struct row {
+    std::string type;
+    values curve, curv;
+    bool link;
+    std::string message;
+    int code;
+  };
+  const row rows[] = {
+      {"A_CURVE2", {{"NUM_PTS", "4"}}, {}, false,
+       "\n\nERROR:  Block S.C: This block must be connected to an A_CURVE2 or A_CURVE3 block!\n\n", 2},
+      {"A_CURVE2", {{"NUM_PTS", "1"}}, {{"X_SIZE", "\"8\""}, {"Z_SIZE", "\"8\""}}, true,
+       "\n\n\n\n\n\n\nERROR:invalid J1939_CURV size in block S.C.\n\n\n\n\n\n\n\n", 2},
+      {"A_CURVE2", {{"NUM_PTS", "257"}}, {{"X_SIZE", "\"8\""}, {"Z_SIZE", "\"8\""}}, true,
+       "\n\nERROR:  Block S.C: 256 X_POINTS exceeded.\n\n", 2},
+      {"A_CURVE3", {{"NUM_X_PTS", "2"}, {"NUM_Y_PTS", "300"}}, {}, true, "\n\nERROR:  Block S.C: 256 Y_POINTS exceeded.\n\n", 2},
+      {"A_CURVE3", {{"NUM_X_PTS", "256"}, {"NUM_Y_PTS", "256"}}, {}, true,
+       "ERROR:invalid J1939_CURV size in block S.C.\n", 2},
+      {"A_CURVE2", {{"NUM_PTS", "4"}, {"FILE", "\"\""}}, {}, true,
+       "Error:  Couldn't open file \"\"\"\" on block S.C for reading.\n", 2},
+  };
+  for (const row& r : rows) {
+    curv_app a;
+    auto [code, out] = expect_exit_of([&] {
+      if (r.link) {
+        a.setup_curve(r.type, r.curve, r.curv);
+      } else {
+        values c = r.curve;
+        c.emplace("FILE", "\"cv.dat\"");
+        a.read(port("S.PA", "S.N") + bam_net({"S.C"}) + block("J1939_CURV", "S.C") + block(r.type, "S.K", c));
+        a.number("S.PA", 0);
+        gen_init_can_protocols(block_tree);
+      }
+      gen_j1939_curv(a.block("S.C"));
+    });
+    EXPECT_EQ(code, r.code) << r.message;
+    EXPECT_TRUE(has(out, r.message)) << out;
+  }
+  // Switched off by a constant: the null handler row and no code.
+  curv_app a;
+  a.setup_curve("A_CURVE2", {{"NUM_PTS", "10"}}, {{"MS_EN", "FALSE"}});
+  EXPECT_TRUE(has(a.ram(), "{/* CURVE */0,0,0},\n"));
+  gen_j1939_curv(a.block("S.C"));
+  EXPECT_EQ(a.code(), "");
+}
+
+}  // namespace
