@@ -9,7 +9,8 @@ Value lines come from the coder's own template table, so every block reads.
 With --modbus=P it adds a MODBUS_S block of P points in each of its four
 groups and a MODBUS_M block of P/2 slaves with one point per group.
 With --can the application also holds a ZEPH main card whose four CAN ports
-carry J1939 networks of 255 CAN_WRITE and 255 CAN_READ blocks each.
+carry J1939 networks of 255 CAN_WRITE and 255 CAN_READ blocks each, every one
+with seven signal blocks filling its eight data bytes.
 """
 import os
 import random
@@ -20,6 +21,10 @@ TEMPLATES = os.path.join(ROOT, "src", "core", "templates")
 DEFAULT_TYPES = ["ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "ABSOLUTE", "NEGATE", "SQRT", "LAG", "LEAD", "LAG_2",
                  "A_LIMITER", "A_MAX", "A_MIN", "AND", "OR", "NOT", "XOR", "A_SW", "A_COMPARE", "COUNTER", "DELAY",
                  "LATCH", "INTEGRATE", "RATE_LIMIT", "PID", "ZMINUS1", "A_NAME", "B_NAME", "I_ADD", "PROP"]
+# The signals of every CAN message: eight whole bytes.
+CAN_SIGNALS = [("WRITE_I", "READ_I", {"IIN": "5"}), ("WR_BYTE", "READ_BYTE", {}), ("WRITE_B", "READ_B", {}),
+               ("WRITE_B", "READ_B", {}), ("WRITE_B", "READ_B", {}), ("WRITE_B", "READ_B", {}),
+               ("WRITE_A", "READ_A", {"AIN": "1.5"})]
 RATES = ['"5"', '"10"', '"20"', '"40"', '"80"', '"160"']
 
 
@@ -157,9 +162,15 @@ class App:
             self.block(out, "J1939_NTW", "CAN.NET%d" % p, {"RATEGRP": '"10"', "CAN_NTW_EN": "TRUE"},
                        {"RPTtx": writes, "RPTrcv": reads})
             for w in writes:
-                self.block(out, "CAN_WRITE", w, {"RATEGRP": '"10"'})
+                sigs = ["%s_S%d" % (w, k) for k in range(len(CAN_SIGNALS))]
+                self.block(out, "CAN_WRITE", w, {"RATEGRP": '"10"'}, {"RPT": sigs})
+                for (wt, _rt, vals), s in zip(CAN_SIGNALS, sigs):
+                    self.block(out, wt, s, vals)
             for r in reads:
-                self.block(out, "CAN_READ", r, {"RATEGRP": '"10"'})
+                sigs = ["%s_S%d" % (r, k) for k in range(len(CAN_SIGNALS))]
+                self.block(out, "CAN_READ", r, {"RATEGRP": '"10"'}, {"RPT": sigs})
+                for (_wt, rt, _vals), s in zip(CAN_SIGNALS, sigs):
+                    self.block(out, rt, s, {})
 
     def write(self, base, modbus=0):
         out = ["%% QEL 3.11%% 09/22/16 17:01:18", "SID File = From QEL, same namespace", "END_HDR_INFO",

@@ -108,6 +108,7 @@ class gen_fixture {
          file("tmp_serv.c") + "\n}\n";
     c += "void test_task(void) {\n REAL tr1, tr2, tr3, tr4, tr5; INTEGER ti1, ti2, ti3, ti4, ti5, ti6, ti7;\n"
          " VLBOOLEAN tb1, tb2, tb3, tb4, tb5; unsigned short tus1, tus2, tus3; unsigned int tusl1, tusl2;\n"
+         " REAL* tptr1; INTEGER* tpti1; uint32* tptui1;\n"
          " short ts1, ts2; int ps;\n" +
          code() + "\n}\n";
     dir_.write("check.c", c);

@@ -3,6 +3,7 @@
 
 #include "can/can_members.h"
 #include "can/can_network_blocks.h"
+#include "can/can_signals.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -108,4 +109,5 @@ void reset_can_state() {
   for (node_id_entry& e : node_id_registry) e = {};
   node_id_count = 0;
   sim_status_reg_count = 0;
+  reset_can_signal_state();
 }

@@ -196,7 +196,7 @@ void reset_parent_lookup() {
   index_store().built_for = -1;
 }
 
-ust_block* find_parent_network(ust_block* member, std::initializer_list<const char*> groups) {
+ust_block* lookup_parent_network(ust_block* member, std::initializer_list<const char*> groups) {
   parent_index& idx = index_store();
   if (idx.built_for != can_network_count) build_parent_index(idx);
   int best = -1;
@@ -205,7 +205,12 @@ ust_block* find_parent_network(ust_block* member, std::initializer_list<const ch
       for (const char* g : groups)
         if (l.group == g && (best < 0 || l.network < best)) best = l.network;
   }
-  if (best < 0) {
+  return best < 0 ? nullptr : can_network_table[best];
+}
+
+ust_block* find_parent_network(ust_block* member, std::initializer_list<const char*> groups) {
+  ust_block* network = lookup_parent_network(member, groups);
+  if (!network) {
     con("\n\n\n\n\n\n\n");
     con("ERROR:%s Not found in Parent.\n", member->name.c_str());
     con("Make sure Image is defined in CAN_PORT\n");
@@ -213,5 +218,5 @@ ust_block* find_parent_network(ust_block* member, std::initializer_list<const ch
     con("\n\n\n\n\n\n\n");
     coder_exit(2);
   }
-  return can_network_table[best];
+  return network;
 }

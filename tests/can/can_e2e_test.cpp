@@ -20,7 +20,7 @@ TEST(CanE2e, PortsOnTheMainCard) {
       block("CAN_WRITE", "CAN.W1") + block("CAN_P_STAT", "CAN.ST2") + block("CAN_P_STAT", "CAN.ST3") +
       port("CAN.PC", "CAN.CU", {{"CAN_P_STAT", "CAN.ST3"}}) +
       block("CUSTOM_NTW", "CAN.CU", {{"CAN_NTW_EN", "TRUE"}}, {{"RPTrcv", "Rcv_", {"CAN.R2"}}}) +
-      block("CAN_READ", "CAN.R2") + app::add_1;
+      block("CAN_READ", "CAN.R2", {{"CAN_ID_EN", "TRUE"}}) + app::add_1;
   e2e::workdir w;
   w.write("app.CDR", app::file(body));
   e2e::result r = w.run({"app", "AUTORUN"});

@@ -248,7 +248,8 @@ TEST(CustomNetwork, SetUpAndBlock) {
     a.read(port("S.PA", "S.N") +
            block("CUSTOM_NTW", "S.N", {{"CAN_NTW_EN", "TRUE"}, {"ID_SIZE", "0"}},
                  {{"RPTtx", "Tx_", {"S.W1", "S.W2"}}, {"RPTrcv", "Rcv_", {"S.R1"}}}) +
-           blocks("CAN_WRITE", {"S.W1", "S.W2"}) + block("CAN_READ", "S.R1"));
+           block("CAN_WRITE", "S.W1", {{"CAN_ID_EN", "TRUE"}}) + block("CAN_WRITE", "S.W2", {{"CAN_ID_EN", "TRUE"}}) +
+           block("CAN_READ", "S.R1", {{"CAN_ID_EN", "TRUE"}}));
     ust_block* n = a.block("S.N");
     if (linked) feeds.link(gen_test::rec(n, "CAN_NTW_EN"), "mr_b[3]");
     a.number("S.PA", 0);

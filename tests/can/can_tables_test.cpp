@@ -227,7 +227,8 @@ TEST(CanTables, CustomTablesAndDisabledNetworks) {
     app a;
     a.start(on_port_a(block("CUSTOM_NTW", "S.N", {{"CAN_NTW_EN", enabled ? "TRUE" : "FALSE"}},
                             {{"RPTtx", "Tx_", {"S.W1", "S.W2"}}, {"RPTmsg", "MSG_", {"S.M"}}}),
-                      blocks("CAN_WRITE", {"S.W1", "S.W2"}) + block("CAN_MSG", "S.M")),
+                      block("CAN_WRITE", "S.W1", {{"CAN_ID_EN", "TRUE"}}) +
+                          block("CAN_WRITE", "S.W2", {{"CAN_ID_EN", "TRUE"}}) + block("CAN_MSG", "S.M")),
             {"S.PA"});
     const std::string ram = a.ram(), hdr = a.hdr();
     EXPECT_EQ(count_of(ram, "\t{0, 0,  0, 0, FALSE, 0, {0,0,0,0,0,0,0,0}},\n"), enabled ? 3 : 0);

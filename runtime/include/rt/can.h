@@ -262,9 +262,15 @@ typedef struct {
   uint32 Pgn;
   uint8 DataByte[8];
 } J1939Message_t;
+/* The calls of a broadcast transfer's packet fill function besides the
+   packet numbers 1, 2, ... */
+enum { J1939_BAM_START = 0x100, J1939_BAM_FINISHED, J1939_BAM_PENDING };
+/* A transport receive buffer and its states. */
+enum { J1939TP_STATE_UNUSED, J1939TP_STATE_RECEIVING, J1939TP_STATE_COMPLETE };
 typedef struct {
   uint8* buf;
-  int State;
+  int state;
+  uint32 pgn;
 } j1939tp_rx_t;
 typedef struct {
   int ControllerId;
@@ -320,7 +326,7 @@ void J1939ImageInit(J1939Image_t* images, int count);
 typedef struct {
   uint32 Id;
   int RateGroup;
-  int Interval;
+  int MessageInterval;
   int DataLength;
   int MessageEnable;
   int IntervalDec;
@@ -363,6 +369,12 @@ void CustomOpen(int port);
 void CustomClose(int port);
 void CustomInit(CustomImage_t* images, int count);
 
+/* Message sends. */
+void CanOpenSendPdoNow(int port, int pdo, int length);
+void CustomTxIdNow(int port, uint32 id);
+void J1939SendMsgNow(int port, uint32 id, J1939Message_t* buffer, int length);
+void CustomSendMsgNow(int port, uint32 id, CustomMessage_t* buffer, int length);
+
 /* Board status and the simulated registers. */
 #ifndef RT_FAULT_STATES
 #define RT_FAULT_STATES
@@ -376,5 +388,8 @@ extern VLBOOLEAN VmeMasterController;
 #endif
 extern char ee_serial_num[];
 unsigned short VURE_vmeRdUint16(unsigned long address);
+void VURE_vmeWrUint16(unsigned long address, unsigned short value);
+REAL VURE_vmeRdReal(unsigned long address);
+void VURE_vmeWrReal(unsigned long address, REAL value);
 
 #endif
