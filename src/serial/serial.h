@@ -72,6 +72,8 @@ void gen_sio_check_sio_port(const std::string& type, ust_block* b, void* arg);
 // The family's dispatcher and declaration passes.
 bool sio_block_codegen(const std::string& type, ust_block* b, int ft);
 void do_sio_block_dcl(ust_block* root);
+// The declarations of one block of the family; true for a type it handles.
+bool do_sio_type_dcl(const std::string& type, ust_block* b);
 void do_modbus_array_dcl(int ft);
 void gen_mod_tab(ust_block* tree);
 void sio_block_memallocation();
