@@ -343,6 +343,7 @@ void reset_run() {
   reset_unit_delay_counters();
   reset_latch1_task_count();
   reset_modbus_state();
+  reset_data_log_state();
   reset_user_code_state();
   reset_event_mgr_state(), reset_event_consumer_state();
   reset_service_state();

@@ -18,7 +18,7 @@ const std::map<std::string, generator, std::less<>>& generators() {
   static const std::map<std::string, generator, std::less<>> t = {
       {"SIO_PORT", gen_sio_port},     {"SIO232PORT", gen_sio232port}, {"MOD_PORT", gen_mod_port},
       {"MOD232PORT", gen_mod232port}, {"UDP_P", gen_udp_p},           {"TCP_P", gen_tcp_p},
-      {"MODBUS_M", gen_modbus_m},     {"MODBUS_S", gen_modbus_s},     {"DATA_OUT", gen_data_out},
+      {"MODBUS_M", gen_modbus_m},     {"MODBUS_S", gen_modbus_s},     {"DATA_OUT", gen_data_out},     {"DATA_LOG", gen_data_log},
       {"MESSAGEOUT", gen_messageout}, {"LL_VALUES", gen_ll_values},
   };
   return t;

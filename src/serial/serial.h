@@ -92,6 +92,12 @@ void gen_data_out(ust_block* b);
 void gen_messageout(ust_block* b);
 void gen_ll_values(ust_block* b);
 void count_ll_values(const std::string& type, ust_block* b, void* arg);
+// The RAM data logger and its print process.
+void gen_data_log(ust_block* b);
+// The DATA_LOG blocks coded in the run; the last one's instance number.
+extern int data_log_count;
+// Clears the data-log counts of a run.
+void reset_data_log_state();
 
 // Set by the Modbus generators so that the next block starts a new task function.
 extern int new_fn_request;
