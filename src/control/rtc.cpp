@@ -32,14 +32,7 @@ struct set_inputs {
   std::string year, month, day, dow, hour, min, sec;
 };
 
-std::string settable(ust_block* b, int slot) {
-  ust_fld& f = fld(b, slot);
-  if (has_storage(f)) return f.value;
-  const std::string name = b->cname + "_" + f.name;
-  f_hdr.print("extern INTEGER %s;\n", name.c_str());
-  f_ram.print("INTEGER %s = %s;\n", name.c_str(), f.value.empty() ? "0" : f.value.c_str());
-  return name;
-}
+std::string settable(ust_block* b, int slot) { return addressable(b, fld(b, slot), "INTEGER"); }
 
 // One setter call per part, in the order year, month, day, day of week,
 // hour, minute, second; the seven set calls or one of them.
