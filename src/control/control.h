@@ -1,6 +1,7 @@
 // The math, dynamics and user-code families.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/model.h"
 
@@ -17,3 +18,13 @@ struct matlab_model {
   int rg;
 };
 extern std::vector<matlab_model> matlab_models;
+// The files of the C_FUNCTION blocks, upper-cased, one entry per block coded
+// (repeats included); the build compiles each source once.
+extern std::vector<std::string> user_c_files;
+// The NV_LOG blocks coded in the run.
+extern int nv_log_blocks;
+// The NV_LOG block's part of the serial and data family's declaration pass.
+void do_nv_log_dcl(ust_block* b);
+// Clears the family's run state: the start-up call count, the model list,
+// the user-file list and the NV_LOG count.
+void reset_user_code_state();

@@ -22,6 +22,9 @@ void gen_pid_sample(ust_block* b);
 // Curves: the cubic spline and the biased multi-slope curve set.
 void gen_spline_3(ust_block* b);
 void gen_curve_2d_s(ust_block* b);
+// The non-volatile logger and the real-time clock.
+void gen_nv_log(ust_block* b);
+void gen_rtc(ust_block* b);
 // Block types no target of this coder supports.
 [[noreturn]] void gen_ethnetstat(ust_block* b);
 // The empty shutdown routine of the Ethernet status monitor; once per run.

@@ -235,9 +235,17 @@ std::optional<std::string> file_mode(ust_block* b) {
 struct block_curve {
   ust_fld* bias;
   ust_fld* group;
+  // What the runtime calls take the addresses of: X_ and Y_ as `addressable`
+  // gives them, per point.
+  std::vector<std::string> x, y;
   int n() const { return instances(*group, PER_POINT); }
   ust_fld& f(int k, int rec) const { return group->sub.at(static_cast<size_t>((k - 1) * PER_POINT + rec)); }
   const char* v(int k, int rec) const { return f(k, rec).value.c_str(); }
+  const char* a(int k, int rec) const {
+    if (rec == P_X) return x.at(static_cast<size_t>(k - 1)).c_str();
+    if (rec == P_Y) return y.at(static_cast<size_t>(k - 1)).c_str();
+    return v(k, rec);
+  }
 };
 
 std::vector<block_curve> block_curves(ust_block* b) {
@@ -245,7 +253,7 @@ std::vector<block_curve> block_curves(ust_block* b) {
   std::vector<block_curve> v;
   for (int h = 0; h < instances(g, PER_CURVE); ++h)
     v.push_back({&g.sub.at(static_cast<size_t>(h * PER_CURVE + C_BIAS)),
-                 &g.sub.at(static_cast<size_t>(h * PER_CURVE + C_POINTS))});
+                 &g.sub.at(static_cast<size_t>(h * PER_CURVE + C_POINTS)), {}, {}});
   return v;
 }
 
@@ -287,19 +295,24 @@ void point_call(out_file& f, const block_curve& cv, int k, bool tune) {
   const std::string lead = tune ? "      " : "   ";
   if (k == 1) {
     crv_call(f, (lead + "tune_crv_fxy").c_str(), cont,
-             {cv.v(1, P_X), cv.v(1, P_Y), cv.v(1, P_B), cv.v(1, P_M), cv.v(2, P_X), cv.v(2, P_Y)});
+             {cv.a(1, P_X), cv.a(1, P_Y), cv.a(1, P_B), cv.a(1, P_M), cv.a(2, P_X), cv.a(2, P_Y)});
   } else if (k < n) {
     crv_call(f, (lead + "tune_crv_mxy").c_str(), cont,
-             {cv.v(k - 1, P_X), cv.v(k - 1, P_Y), cv.v(k - 1, P_B), cv.v(k - 1, P_M), cv.v(k, P_X), cv.v(k, P_Y),
-              cv.v(k, P_B), cv.v(k, P_M), cv.v(k + 1, P_X), cv.v(k + 1, P_Y)});
+             {cv.a(k - 1, P_X), cv.a(k - 1, P_Y), cv.a(k - 1, P_B), cv.a(k - 1, P_M), cv.a(k, P_X), cv.a(k, P_Y),
+              cv.a(k, P_B), cv.a(k, P_M), cv.a(k + 1, P_X), cv.a(k + 1, P_Y)});
   } else {
     crv_call(f, (lead + "tune_crv_lxy").c_str(), cont,
-             {cv.v(n - 1, P_X), cv.v(n - 1, P_Y), cv.v(n - 1, P_B), cv.v(n - 1, P_M), cv.v(n, P_X), cv.v(n, P_Y)});
+             {cv.a(n - 1, P_X), cv.a(n - 1, P_Y), cv.a(n - 1, P_B), cv.a(n - 1, P_M), cv.a(n, P_X), cv.a(n, P_Y)});
   }
 }
 
 void block_mode(ust_block* b) {
-  const std::vector<block_curve> cvs = block_curves(b);
+  std::vector<block_curve> cvs = block_curves(b);
+  for (block_curve& cv : cvs)
+    for (int k = 1; k <= cv.n(); ++k) {
+      cv.x.push_back(addressable(b, cv.f(k, P_X), "REAL"));
+      cv.y.push_back(addressable(b, cv.f(k, P_Y), "REAL"));
+    }
   const int g = static_cast<int>(cvs.size());
   out_file& o = *f_code;
   const char* x = val(b, S_X);
@@ -335,8 +348,8 @@ void block_mode(ust_block* b) {
     }
     for (int k = 1; k <= n; ++k) {
       if (!is_tunable(cv.f(k, P_X)) && !is_tunable(cv.f(k, P_Y))) continue;
-      f_serv.print("   if ((tune_addr == (ADDRESS)&%s) ||\n", cv.v(k, P_X));
-      f_serv.print("       (tune_addr == (ADDRESS)&%s))\n", cv.v(k, P_Y));
+      f_serv.print("   if ((tune_addr == (ADDRESS)&%s) ||\n", cv.a(k, P_X));
+      f_serv.print("       (tune_addr == (ADDRESS)&%s))\n", cv.a(k, P_Y));
       point_call(f_serv, cv, k, true);
     }
   }

@@ -18,11 +18,18 @@ enum { P_X, P_Y, P_M, P_A, P_B, P_C, PER_POINT };
 
 const char* const arrays[] = {"x", "y", "a", "b", "c"};
 
-// The point records of point k (from 1).
+// The point records of point k (from 1); the calls take the addresses of
+// X_, Y_ (the texts of `addressable`) and of the other records.
 struct points {
   ust_fld& group;
+  std::vector<std::string> x, y;
   const char* v(int k, int rec) const { return group.sub.at(static_cast<size_t>((k - 1) * PER_POINT + rec)).value.c_str(); }
   const ust_fld& f(int k, int rec) const { return group.sub.at(static_cast<size_t>((k - 1) * PER_POINT + rec)); }
+  const char* a(int k, int rec) const {
+    if (rec == P_X) return x.at(static_cast<size_t>(k - 1)).c_str();
+    if (rec == P_Y) return y.at(static_cast<size_t>(k - 1)).c_str();
+    return v(k, rec);
+  }
 };
 
 // One runtime call: the head with the first address, continuation lines with
@@ -34,32 +41,31 @@ void call(out_file& f, const std::string& head, const std::string& cont, const s
 }
 
 // The start-up calls (indent "   ") or their copy in the tune case ("     ").
-void coefficient_calls(out_file& f, ust_block* b, const points& p, int n, bool tune) {
+void coefficient_calls(out_file& f, ust_block* b, const points& p, const char* q, int n, bool tune) {
   const std::string in = tune ? "     " : "   ";
-  const char* q = val(b, S_Q);
   auto pad = [&](const char* name, int extra) { return std::string(in.size() + std::string(name).size() + extra, ' '); };
   // The start-up calls after the first are set apart by a blank line.
   auto head = [&](const char* name, bool blank) { return (blank && !tune ? "\n" : "") + in + name; };
   const std::string fm_cont = pad("tune_spline_fm", 1);
   call(f, head("tune_spline_fm", false), fm_cont,
-       {p.v(1, P_X), p.v(1, P_Y), p.v(1, P_M), p.v(2, P_X), p.v(2, P_Y), p.v(3, P_X), p.v(3, P_Y), q});
+       {p.a(1, P_X), p.a(1, P_Y), p.a(1, P_M), p.a(2, P_X), p.a(2, P_Y), p.a(3, P_X), p.a(3, P_Y), q});
   if (!tune) ++init_blk_call;
   call(f, head("tune_spline_lm", true), fm_cont,
-       {p.v(n, P_X), p.v(n, P_Y), p.v(n, P_M), p.v(n - 1, P_X), p.v(n - 1, P_Y), p.v(n - 2, P_X), p.v(n - 2, P_Y), q});
+       {p.a(n, P_X), p.a(n, P_Y), p.a(n, P_M), p.a(n - 1, P_X), p.a(n - 1, P_Y), p.a(n - 2, P_X), p.a(n - 2, P_Y), q});
   for (int k = 2; k <= n - 1; ++k) {
     call(f, head("tune_spline_im", true), fm_cont,
-         {p.v(k, P_X), p.v(k, P_Y), p.v(k, P_M), p.v(k - 1, P_X), p.v(k - 1, P_Y), p.v(k + 1, P_X), p.v(k + 1, P_Y), q});
+         {p.a(k, P_X), p.a(k, P_Y), p.a(k, P_M), p.a(k - 1, P_X), p.a(k - 1, P_Y), p.a(k + 1, P_X), p.a(k + 1, P_Y), q});
     if (!tune) ++init_blk_call;
   }
   const std::string g_cont = pad("tune_spline_g", 1);
   for (int k = 1; k <= n - 1; ++k) {
     call(f, head("tune_spline_g", true), g_cont,
-         {p.v(k, P_X), p.v(k, P_Y), p.v(k, P_M), p.v(k, P_A), p.v(k, P_B), p.v(k, P_C), p.v(k + 1, P_X),
-          p.v(k + 1, P_Y), p.v(k + 1, P_M)});
+         {p.a(k, P_X), p.a(k, P_Y), p.a(k, P_M), p.a(k, P_A), p.a(k, P_B), p.a(k, P_C), p.a(k + 1, P_X),
+          p.a(k + 1, P_Y), p.a(k + 1, P_M)});
     if (!tune) ++init_blk_call;
   }
   call(f, head("tune_spline_gl", true), fm_cont,
-       {p.v(n - 1, P_A), p.v(n - 1, P_B), p.v(n - 1, P_C), p.v(n, P_A), p.v(n, P_B), p.v(n, P_C)});
+       {p.a(n - 1, P_A), p.a(n - 1, P_B), p.a(n - 1, P_C), p.a(n, P_A), p.a(n, P_B), p.a(n, P_C)});
   const char* c = b->cname.c_str();
   const int recs[] = {P_X, P_Y, P_A, P_B, P_C};
   for (int k = 1; k <= n; ++k)
@@ -70,7 +76,7 @@ void coefficient_calls(out_file& f, ust_block* b, const points& p, int n, bool t
 
 void gen_spline_3(ust_block* b) {
   const ust_fld& en = fld(b, S_ENABLE);
-  points p{fld(b, S_RPT)};
+  points p{fld(b, S_RPT), {}, {}};
   const int n = instances(p.group, PER_POINT);
   // The start-up calls name points 1 to 3 and N-2 to N.
   if (n < 3) {
@@ -79,6 +85,11 @@ void gen_spline_3(ust_block* b) {
   }
   if (!enable_open(b, en)) return;
   const char* c = b->cname.c_str();
+  for (int k = 1; k <= n; ++k) {
+    p.x.push_back(addressable(b, p.f(k, P_X), "REAL"));
+    p.y.push_back(addressable(b, p.f(k, P_Y), "REAL"));
+  }
+  const std::string q = addressable(b, fld(b, S_Q), "REAL");
   for (const char* a : arrays) {
     f_hdr.print("extern REAL %s_%s_array[];\n", c, a);
     f_ram.print("REAL %s_%s_array[%d];\n", c, a, n);
@@ -137,7 +148,7 @@ void gen_spline_3(ust_block* b) {
   o.print("        REAL_SUB(%s_x_array[%s+1], %s_x_array[%s]));\n", c, ix, c, ix);
   o.print("   }\n");
 
-  coefficient_calls(f_init, b, p, n, false);
+  coefficient_calls(f_init, b, p, q.c_str(), n, false);
   const char* tune = val(b, S_TUNE);
   f_init.print("   %s = 1;\n", xi);
   f_init.print("   %s = FALSE;\n", tune);
@@ -146,11 +157,11 @@ void gen_spline_3(ust_block* b) {
   for (int k = 1; k <= n; ++k) tunable = tunable || is_tunable(p.f(k, P_X)) || is_tunable(p.f(k, P_Y));
   if (tunable) {
     for (int k = 1; k <= n; ++k)
-      for (int r : {P_X, P_Y}) f_serv.print("   if(tune_addr == (ADDRESS) & %s) %s = TRUE;\n", p.v(k, r), tune);
-    f_serv.print("   if(tune_addr == (ADDRESS) & %s) %s = TRUE;\n", val(b, S_Q), tune);
+      for (int r : {P_X, P_Y}) f_serv.print("   if(tune_addr == (ADDRESS) & %s) %s = TRUE;\n", p.a(k, r), tune);
+    f_serv.print("   if(tune_addr == (ADDRESS) & %s) %s = TRUE;\n", q.c_str(), tune);
     f_serv.print("   if(%s)\n", tune);
     f_serv.print("     {\n");
-    coefficient_calls(f_serv, b, p, n, true);
+    coefficient_calls(f_serv, b, p, q.c_str(), n, true);
     f_serv.print("     %s = FALSE;\n", tune);
     f_serv.print("     }\n");
   }

@@ -13,6 +13,7 @@
 #include "blocks/timing.h"
 #include "blocks/unit_delays.h"
 #include "can/can.h"
+#include "control/control.h"
 #include "core/codegen.h"
 #include "core/gen_kit.h"
 #include "core/coder.h"
@@ -343,6 +344,8 @@ void reset_run() {
   reset_unit_delay_counters();
   reset_latch1_task_count();
   reset_modbus_state();
+  reset_data_log_state();
+  reset_user_code_state();
   reset_event_mgr_state(), reset_event_consumer_state();
   reset_service_state();
   reset_can_state();

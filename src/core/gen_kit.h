@@ -35,6 +35,12 @@ double block_dt(ust_block* b);
 bool enable_open(ust_block* b, const ust_fld& en);
 void enable_close(const ust_fld& en);
 
+// What a start-up or tune call can take the address of: the field's value
+// when it names storage (linked, tunable or given storage), else for a
+// constant a variable of the block that holds it, "<cname>_<field>" of the given C type, defined in
+// tmp_ram.c with its extern line in tmp_hdr.h. Call once per field.
+std::string addressable(ust_block* b, const ust_fld& f, const char* type);
+
 // The ZEPH target: a ZEPH platform block and no simulation build. The
 // simulation build and the generic target are told apart by simulate_mode.
 bool zeph_target();

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -212,5 +214,13 @@ bool set_env(const std::string& name, const std::string& value) {
 void unset_env(const std::string& name) { unsetenv(name.c_str()); }
 
 long long now_seconds() { return static_cast<long long>(std::time(nullptr)); }
+
+void advise_large_pages(void* start, std::size_t bytes) {
+  constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t first = (begin + large - 1) & ~(large - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(large - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 }  // namespace host

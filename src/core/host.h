@@ -1,6 +1,7 @@
 // The host layer: console, processes, files and environment.
 // Nothing else in the coder includes platform headers.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,11 @@ void unset_env(const std::string& name);
 
 // Time -----------------------------------------------------------------
 long long now_seconds();
+
+// Memory ---------------------------------------------------------------
+// Asks for large pages behind a large block not yet written, so that its
+// first touch takes a few faults rather than one per small page; a hint
+// only, nothing changes when the system declines.
+void advise_large_pages(void* start, std::size_t bytes);
 
 }  // namespace host

@@ -192,6 +192,8 @@ std::vector<ust_fld> getrptfldlist(read_context& cx, const fld_template* group, 
                                    const std::string& outer_suffix) {
   std::vector<ust_fld> recs;
   recs.reserve(cx.in->record_hint(std::atol(cx.line.c_str()), group->sub));
+  if (recs.capacity() * sizeof(ust_fld) >= (std::size_t{4} << 20))
+    host::advise_large_pages(recs.data(), recs.capacity() * sizeof(ust_fld));
   int k = 0;
   while (cx.line != "END_REPEAT") {
     if (!cx.in->next_line(cx.line)) {

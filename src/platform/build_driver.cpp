@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "control/user_files_standin.h"
+#include "control/control.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/host.h"

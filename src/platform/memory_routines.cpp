@@ -2,12 +2,12 @@
 // target. The generated EE routines walk _eeinittab, whose item types are
 // the value-type indices (5 marks the date-and-time item, a negative type
 // ends the table), and read every byte they write to EE back, retrying.
+#include "control/control.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/model.h"
 #include "core/platform.h"
 #include "platform/app_frame.h"
-#include "control/nvlog_standin.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ void gen_init_eeram() {
     f_hdr.print("extern void init_eeram(void);\n");
     f_hdr.print("extern VLBOOLEAN new_application_flag;\n\n");
     f_hdr.print("extern int nvlogExpected;\n\n");
-    f_ram.print("int nvlogExpected = %d;\n", nvlog_count);
+    f_ram.print("int nvlogExpected = %d;\n", nv_log_blocks);
     return;
   }
   out_file& f = f_init;

@@ -7,6 +7,7 @@
 
 #include "core/coder.h"
 #include "core/files.h"
+#include "core/gen_kit.h"
 #include "core/glue.h"
 #include "core/platform.h"
 #include "serial/serial.h"
@@ -92,9 +93,10 @@ void gen_serial_port(ust_block* b, const serial_port_type& t) {
   f_sio_control.print("      }\n");
 
   for (const tune_hook& h : t.hooks) {
-    const char* x = text_of(b, h.input);
-    f_serv.print("   if (tune_addr == (ADDRESS)&%s)\n", x);
-    f_serv.print("      VURE_devControl(%d, %s, %s, 0);\n", n, h.control, x);
+    ust_fld* f = field(b, h.input);
+    const std::string x = f ? addressable(b, *f, "INTEGER") : std::string();
+    f_serv.print("   if (tune_addr == (ADDRESS)&%s)\n", x.c_str());
+    f_serv.print("      VURE_devControl(%d, %s, %s, 0);\n", n, h.control, x.c_str());
   }
 }
 
@@ -143,14 +145,19 @@ void gen_udp_p(ust_block* b) {
   bool any_tunable = tunable(b, "RMT_PORT");
   for (const char* in : address_inputs) any_tunable = any_tunable || tunable(b, in);
   if (any_tunable) {
-    f_serv.print("   if ((tune_addr==(ADDRESS)&%s)||\n", text_of(b, "RMT_IP_1"));
-    f_serv.print("       (tune_addr==(ADDRESS)&%s)||\n", text_of(b, "RMT_IP_2"));
-    f_serv.print("       (tune_addr==(ADDRESS)&%s)||\n", text_of(b, "RMT_IP_3"));
+    // A constant among them is compared through a variable of the block.
+    auto at = [&](const char* name) {
+      ust_fld* f = field(b, name);
+      return f ? addressable(b, *f, "INTEGER") : std::string();
+    };
+    f_serv.print("   if ((tune_addr==(ADDRESS)&%s)||\n", at("RMT_IP_1").c_str());
+    f_serv.print("       (tune_addr==(ADDRESS)&%s)||\n", at("RMT_IP_2").c_str());
+    f_serv.print("       (tune_addr==(ADDRESS)&%s)||\n", at("RMT_IP_3").c_str());
     if (tunable(b, "RMT_PORT")) {
-      f_serv.print("       (tune_addr==(ADDRESS)&%s)||\n", text_of(b, "RMT_IP_4"));
+      f_serv.print("       (tune_addr==(ADDRESS)&%s)||\n", at("RMT_IP_4").c_str());
       f_serv.print("       (tune_addr==(ADDRESS)&%s) )\n", port);
     } else {
-      f_serv.print("       (tune_addr==(ADDRESS)&%s) )\n", text_of(b, "RMT_IP_4"));
+      f_serv.print("       (tune_addr==(ADDRESS)&%s) )\n", at("RMT_IP_4").c_str());
     }
     auto a = address_bytes(b);
     f_serv.print("      {\n");

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "control/control.h"
 #include "core/files.h"
 #include "serial/modbus.h"
 
@@ -17,7 +18,7 @@ const std::map<std::string, generator, std::less<>>& generators() {
   static const std::map<std::string, generator, std::less<>> t = {
       {"SIO_PORT", gen_sio_port},     {"SIO232PORT", gen_sio232port}, {"MOD_PORT", gen_mod_port},
       {"MOD232PORT", gen_mod232port}, {"UDP_P", gen_udp_p},           {"TCP_P", gen_tcp_p},
-      {"MODBUS_M", gen_modbus_m},     {"MODBUS_S", gen_modbus_s},     {"DATA_OUT", gen_data_out},
+      {"MODBUS_M", gen_modbus_m},     {"MODBUS_S", gen_modbus_s},     {"DATA_OUT", gen_data_out},     {"DATA_LOG", gen_data_log},
       {"MESSAGEOUT", gen_messageout}, {"LL_VALUES", gen_ll_values},
   };
   return t;
@@ -35,8 +36,18 @@ bool sio_block_codegen(const std::string& type, ust_block* b, int) {
   return true;
 }
 
-// The family's blocks get their storage from the common storage pass.
-void do_sio_block_dcl(ust_block*) {}
+bool do_sio_type_dcl(const std::string& type, ust_block* b) {
+  if (type != "NV_LOG") return false;
+  do_nv_log_dcl(b);
+  return true;
+}
+
+// The family's blocks get their storage from the common storage pass; the
+// declaration pass only marks what the NV_LOG blocks move.
+void do_sio_block_dcl(ust_block* root) {
+  for_each_block_of_type(root, "NV_LOG", [](const std::string& type, ust_block* b, void*) { do_sio_type_dcl(type, b); },
+                         nullptr);
+}
 
 void do_modbus_array_dcl(int) {
   f_ram.print("int _MODBUS_READ[1];\n");

@@ -72,6 +72,8 @@ void gen_sio_check_sio_port(const std::string& type, ust_block* b, void* arg);
 // The family's dispatcher and declaration passes.
 bool sio_block_codegen(const std::string& type, ust_block* b, int ft);
 void do_sio_block_dcl(ust_block* root);
+// The declarations of one block of the family; true for a type it handles.
+bool do_sio_type_dcl(const std::string& type, ust_block* b);
 void do_modbus_array_dcl(int ft);
 void gen_mod_tab(ust_block* tree);
 void sio_block_memallocation();
@@ -90,6 +92,12 @@ void gen_data_out(ust_block* b);
 void gen_messageout(ust_block* b);
 void gen_ll_values(ust_block* b);
 void count_ll_values(const std::string& type, ust_block* b, void* arg);
+// The RAM data logger and its print process.
+void gen_data_log(ust_block* b);
+// The DATA_LOG blocks coded in the run; the last one's instance number.
+extern int data_log_count;
+// Clears the data-log counts of a run.
+void reset_data_log_state();
 
 // Set by the Modbus generators so that the next block starts a new task function.
 extern int new_fn_request;

@@ -69,3 +69,26 @@ TEST(ControlE2e, RefusedBlockTypesEndTheRun) {
     }
   }
 }
+
+// A logger, a clock and a user function in one application without a
+// platform block: coded, the user file compiled with the generated files,
+// and the generated C compiles (checked when the folder goes).
+TEST(ControlE2e, UserCodeAndStatefulBlocksInAWholeRun) {
+  e2e::workdir w;
+  const std::string blocks =
+      gen_test::template_block("NV_LOG", "SHEET1.NV_1", {{"RATEGRP", "\"160\""}, {"IN_1", "1.5"}, {"IN_2", "2.5"}},
+                               {{"RPT", 2}}) +
+      gen_test::template_block("RTC", "SHEET1.RTC_1",
+                               {{"RATEGRP", "\"160\""}, {"YEAR_IN", "24"}, {"MONTH_IN", "6"}, {"DAY_IN", "15"},
+                                {"DOW_IN", "7"}, {"HOUR_IN", "12"}, {"MIN_IN", "30"}, {"SEC_IN", "0"}}) +
+      gen_test::template_block("C_FUNCTION", "SHEET1.CF_1",
+                               {{"RATEGRP", "\"20\""}, {"FILE", "\"myfunc.c\""}, {"FUNCT", "\"myfunc\""}});
+  w.write("add_lag.CDR", application(w, blocks + lags(1)));
+  w.write("myfunc.c", "void myfunc(void) {}\n");
+  auto r = w.run({"add_lag", "AUTORUN"});
+  ASSERT_EQ(r.code, e2e::generic_end) << r.out;
+  EXPECT_NE(r.out.find("Compiling  - MYFUNC.C -"), std::string::npos) << r.out;
+  EXPECT_EQ(dynfx::count_of(w.read("ld"), "MYFUNC.C\n"), 1);
+  EXPECT_NE(w.read("tmp_vlsp.c").find("VLOS_PROCESS SHEET1_NV_1"), std::string::npos);
+  EXPECT_NE(w.read("tmp_init.c").find("   rtc_defined = TRUE;\n"), std::string::npos);
+}

@@ -225,3 +225,29 @@ TEST(Curve2dS, BlockModeWithThreeBiasInstances) {
   EXPECT_EQ(a.g.file("tmp_init.c").find("   tune_crv_fxy(&"), 0u);
   EXPECT_EQ(a.g.compile_check(), "");
 }
+
+// Point settings left constant (no storage, as a whole run leaves them):
+// the runtime calls take the address of a variable of the block holding the
+// constant; a tunable setting keeps its storage.
+TEST(CurveCalls, ConstantPointsAreAddressedThroughVariables) {
+  gen_fixture g;
+  dynfx::run_switches sw;
+  gen_test::values v = spline_points(3);
+  dynfx::read(g, gen_test::template_block("SPLINE_3", "SPL", v, {{"RPT", 3}}));
+  ust_block* b = g.block("SPL");
+  dynfx::give_storage(b);
+  gen_test::feeds p;
+  p.link(gen_test::rec(b, "X_IN"), "mr_r[7]");
+  dynfx::make_tunable(gen_test::rec(b, "Y_2"), "mr_r[8]");
+  ASSERT_TRUE(control_block_codegen("SPLINE_3", b));
+  const std::string c = b->cname;
+  const std::string init = g.file("tmp_init.c");
+  EXPECT_EQ(init.rfind("   tune_spline_fm(&" + c + "_X_1,\n                  &" + c + "_Y_1,\n", 0), 0u) << init;
+  EXPECT_TRUE(has(init, "                  &mr_r[8],\n")) << init;
+  EXPECT_TRUE(has(init, "                  &" + c + "_Q,0);")) << init;
+  const std::string ram = g.file("tmp_ram.c");
+  EXPECT_TRUE(has(ram, "REAL " + c + "_X_1 = " + gen_test::rec(b, "X_1").value + ";\n")) << ram;
+  EXPECT_FALSE(has(ram, c + "_Y_2")) << ram;
+  EXPECT_TRUE(has(g.file("tmp_serv.c"), "   if(tune_addr == (ADDRESS) & " + c + "_X_2) ")) << g.file("tmp_serv.c");
+  EXPECT_EQ(g.compile_check(), "");
+}

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/user_files_standin.h"
+#include "control/control.h"
 #include "core/coder.h"
 #include "core/driver.h"
 #include "core/files.h"

@@ -109,6 +109,24 @@ TEST(PortBlocks, OtherSerialTypesSectionsAndTuneHooks) {
   }
 }
 
+// A constant setting among the tune hooks is compared through a variable
+// of the block (a constant has no address of its own).
+TEST(PortBlocks, ConstantSettingsInTuneHooks) {
+  sio_test::app a(true);
+  a.read(sio_test::port_block("MOD_PORT", "P1", {{"BAUD", "9600"}, {"STOP", "1"}, {"PARITY", "0"}, {"DRIVER", "0"}}));
+  ust_block* b = a.block("P1");
+  sio_test::make_tunable(rec(b, "STOP"), "mr_i[91]");
+  a.add(b, PORT_QSM_SCI, 1);
+  ASSERT_TRUE(sio_block_codegen("MOD_PORT", b, 0));
+  const std::string c = b->cname;
+  const std::string serv = a.text("tmp_serv.c");
+  EXPECT_EQ(serv.substr(0, serv.find("   if (tune_addr == (ADDRESS)&" + c + "_PARITY")),
+            "   if (tune_addr == (ADDRESS)&" + c + "_BAUD)\n      VURE_devControl(1, TCBAUD, " + c + "_BAUD, 0);\n"
+            "   if (tune_addr == (ADDRESS)&mr_i[91])\n      VURE_devControl(1, TCSTOP, mr_i[91], 0);\n");
+  EXPECT_TRUE(has(a.text("tmp_ram.c"), "INTEGER " + c + "_BAUD = 9600;\n"));
+  EXPECT_EQ(compile(a), "");
+}
+
 TEST(PortBlocks, UdpTuneHookAndAddressByteOrder) {
   struct row {
     bool zeph;

@@ -17,6 +17,8 @@ struct hms {
   int hour;
   int min;
   int sec;
+  int DayOfWeek;
+  int usec;
 };
 void tohms(long seconds, struct hms* fields);
 

@@ -16,7 +16,7 @@ typedef int VLOS_PROCESSID;
 
 #define OK 0
 #define STATUS_OK 0
-#define UNUSED_RATE (-1)
+#define UNUSED_RATE 100
 #define MAXRMT 8
 #define MAX_NV_ID_LEN 27
 #define EE_PRIMARY 0

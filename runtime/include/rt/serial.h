@@ -166,4 +166,48 @@ void VLOS_WaitSemaphore(VLOS_SEMAPHORE sem, int timeout);
 #endif
 extern VLOS_SEMAPHORE app_inited;
 
+/* The data logger's print process: the TCP port's socket object, the
+   socket calls of an e-mail and the controller's own address. */
+typedef struct {
+  int Socket;
+  int Timeout;
+} VL_Socket;
+struct sockaddr_in {
+  short sin_family;
+  unsigned short sin_port;
+  struct {
+    uint32 s_addr;
+  } sin_addr;
+};
+struct sockaddr;
+#ifndef READTIMEOUT
+#define READTIMEOUT (-3)
+#endif
+enum { VL_CR_SOCKET, VL_CONNECT, VL_WRITE };
+#define TCP_5553 108
+#define INVALID_SOCKET (-1)
+#define SOCKET_ERROR (-1)
+#define WSAEISCONN 56
+#define PF_INET 2
+#define AF_INET 2
+#define SOCK_STREAM 1
+#define FIONBIO 0x5421
+#define IPPROTO_TCP 6
+#define TCP_NODELAY 1
+int socket(int domain, int type, int protocol);
+int ioctl(int s, int request, int* arg);
+int setsockopt(int s, int level, int option, char* value, int length);
+int connect(int s, struct sockaddr* address, int length);
+unsigned short htons(unsigned short port);
+void ShutdownSocket(int s);
+void sleepsec(int s);
+int VURE_devRead(int port, char* buffer, int size);
+int VURE_devSendto(int port, char* buffer, int length, int flags, int a, int b);
+struct eth_interface {
+  struct {
+    uint32 addr;
+  } ip_addr;
+};
+extern struct eth_interface Eth0;
+
 #endif
