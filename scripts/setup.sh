@@ -8,9 +8,10 @@ install() {
 }
 need=()
 # The cross build: the PowerPC compiler and binutils with their C library,
-# xsltproc for the XSLT steps and srecord to check the S-record files.
+# xsltproc for the XSLT steps and srecord to check the S-record files;
+# gcc-multilib and g++-multilib for the 32-bit simulation library.
 for p in g++ gcc cmake make libgtest-dev zlib1g-dev gcc-powerpc-linux-gnu binutils-powerpc-linux-gnu \
-  libc6-dev-powerpc-cross xsltproc srecord clang; do
+  libc6-dev-powerpc-cross xsltproc srecord clang gcc-multilib g++-multilib; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then install "${need[@]}"; fi

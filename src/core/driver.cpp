@@ -345,6 +345,7 @@ void reset_run() {
   reset_event_mgr_state(), reset_event_consumer_state();
   reset_service_state();
   reset_can_state();
+  reset_simulation_state();
   spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }

@@ -372,6 +372,8 @@ extern int BackupCpuStatus;
 extern VLBOOLEAN VmeMasterController;
 #endif
 extern unsigned char ee_serial_num[];
+#ifndef SIMULATION /* rt/simulation.h declares it for the simulation library */
 unsigned short VURE_vmeRdUint16(unsigned long address);
+#endif
 
 #endif

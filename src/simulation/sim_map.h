@@ -1,0 +1,17 @@
+// The end-of-pass mapping of the application's I/O to simulated registers.
+#pragma once
+
+#include "core/model.h"
+
+// Maps the simulation I/O blocks to registers and signal-table rows.
+void sim_map_io();
+// The exported getters and the free-time function of the library.
+void gen_sim_exports();
+
+// Numbering of the simulation I/O blocks (block code, then their registers).
+void sim_map_blocks(ust_block* b);
+void gen_asim_in_registers(ust_block* b);
+void gen_asim_out_registers(ust_block* b);
+void gen_bsim_in_registers(ust_block* b);
+void gen_bsim_out_registers(ust_block* b);
+void reset_sim_blocks();
