@@ -254,10 +254,10 @@ int build_sim_dll_gcc(const std::string& base, const std::string& system_folder,
   }
   sim_sources s;
   if (!collect_sim_sources(s)) return 1;
-  const std::vector<std::string> flags = {"-m32", "-fPIC", "-fcommon", "-w", "-g", "-O0", "-DWIN32", "-D_DEBUG", "-D_WINDOWS",
-                                          "-D_USRDLL", "-DMIRTOS", "-DSIMULATION",
-                                          "-D__declspec(x)=__attribute__((visibility(\"default\")))",
-                                          "-I", system_folder};
+  const std::vector<std::string> flags = {
+      "-m32",       "-fPIC",     "-fcommon",     "-w",          "-g", "-O0", "-DWIN32", "-D_DEBUG",
+      "-D_WINDOWS", "-D_USRDLL", "-DMIRTOS",     "-DSIMULATION", "-D__declspec(x)=__attribute__((visibility(\"default\")))",
+      "-I",         system_folder};
   std::vector<std::string> objects;
   for (const auto& src : s.compile) {
     const bool cpp = src.size() > 4 && src.compare(src.size() - 4, 4, ".cpp") == 0;

@@ -30,6 +30,12 @@ void declare_variable(const char* type, const std::string& name) {
   sim_word_count += 2;
 }
 
+// A variable's restore and save lines step four bytes on.
+void advance_snapshot_variable() {
+  f_simC2.print("   ss_buffer = ss_buffer+4;\n");
+  f_simC3.print("   ss_buffer = ss_buffer+4;\n");
+}
+
 }  // namespace
 
 void dcl_sim_register(uint32_t a, int access) {
@@ -110,16 +116,14 @@ void dcl_sim_real_var(const std::string& prefix, const std::string& pin, std::st
   name_out = prefix + "_" + pin;
   declare_variable("float", name_out);
   f_simC2.print("   *%s=*(float*)ss_buffer;\n", name_out.c_str());
-  f_simC2.print("   ss_buffer = ss_buffer+4;\n");
   f_simC3.print("   *(float*)ss_buffer=*%s;\n", name_out.c_str());
-  f_simC3.print("   ss_buffer = ss_buffer+4;\n");
+  advance_snapshot_variable();
 }
 
 void dcl_sim_int_var(const std::string& prefix, const std::string& pin, std::string& name_out) {
   name_out = prefix + "_" + pin;
   declare_variable("int", name_out);
   f_simC2.print("   *(int*)%s=*(int*)ss_buffer;\n", name_out.c_str());
-  f_simC2.print("   ss_buffer = ss_buffer+4;\n");
   f_simC3.print("   *(int*)ss_buffer=*(int*)%s;\n", name_out.c_str());
-  f_simC3.print("   ss_buffer = ss_buffer+4;\n");
+  advance_snapshot_variable();
 }
