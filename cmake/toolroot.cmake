@@ -90,10 +90,11 @@ foreach(bits ${sim_archs})
        COMMAND ${cc} -c ${host_stub}/stub_functions.c -o ${obj}/stub_functions.o
        COMMAND ${cc} -I ${RUNTIME_INCLUDE_DIR} -c ${host_stub}/stub_data.c -o ${obj}/stub_data.o
        COMMAND ${cc} -DSIMULATION -I ${CODER_SIM_FILES} -c ${CMAKE_SOURCE_DIR}/runtime/sim/sim_op.c -o ${obj}/sim_op.o
+       COMMAND ${cc} -c ${CMAKE_SOURCE_DIR}/runtime/sim/sim_defaults.c -o ${obj}/sim_defaults.o
        COMMAND ${cc} -I ${CODER_SIM_FILES} -c ${CMAKE_SOURCE_DIR}/runtime/sim/sim_shim.c -o ${obj}/sim_shim.o
        COMMAND ${CMAKE_COMMAND} -E rm -f ${dir}/sim_runtime.a ${dir}/sim_op.a ${dir}/sim_shim.a
        COMMAND ${CODER_HOST_AR} rcs ${dir}/sim_runtime.a ${obj}/stub_functions.o ${obj}/stub_data.o
-       COMMAND ${CODER_HOST_AR} rcs ${dir}/sim_op.a ${obj}/sim_op.o
+       COMMAND ${CODER_HOST_AR} rcs ${dir}/sim_op.a ${obj}/sim_op.o ${obj}/sim_defaults.o
        COMMAND ${CODER_HOST_AR} rcs ${dir}/sim_shim.a ${obj}/sim_shim.o)
   list(APPEND sim_outputs ${dir}/sim_runtime.a)
 endforeach()

@@ -4,6 +4,7 @@
 #define SIM_WINDOWS_H
 
 #include <pthread.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -38,7 +38,10 @@ bool is_output(const std::string& t) { return t == "ASIM_OUT" || t == "BSIM_OUT"
 
 }  // namespace
 
-void reset_sim_blocks() { sim_in_count = sim_out_count = 0; }
+void reset_sim_blocks() {
+  sim_in_count = sim_out_count = 0;
+  reset_fbus_sim();
+}
 
 void assign_sim_block_addresses(ust_block* tree) {
   walk_in_order(tree, [](ust_block* b) {
@@ -128,7 +131,9 @@ void sim_map_blocks(ust_block* tree) {
   });
 }
 
-void sim_map_io() { sim_map_blocks(block_tree); }
-
-// The exported getters and free-time function come with the I/O mapping.
-void gen_sim_exports() {}
+// Platform channels come with the platform mapping; then the SIM blocks and
+// the field-bus blocks.
+void sim_map_io() {
+  sim_map_blocks(block_tree);
+  sim_map_fbus_blocks();
+}

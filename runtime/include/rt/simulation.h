@@ -2,6 +2,9 @@
 #ifndef RT_SIMULATION_H
 #define RT_SIMULATION_H
 
+/* The configuration identity the simulation library exports. */
+extern char ee_ConfigID[];
+
 #ifdef SIMULATION
 /* The simulation library's Windows layer and its simulated registers. */
 #include <windows.h>
