@@ -45,4 +45,69 @@ if(CODER_CROSS_CC AND CODER_CROSS_AR)
 else()
   message(STATUS "powerpc-linux-gnu-gcc not found: no stub runtime library (scripts/setup.sh installs it)")
 endif()
+
+# The system folder of the simulation build, Simulation/101: the runtime
+# headers with the simulator's headers (runtime/sim) over them, and three
+# host libraries: sim_op.a (the simulator's operations), sim_shim.a (the
+# Windows layer) and sim_runtime.a (weak stand-ins of the controller
+# runtime, as for the cross build). The library the coder builds is 32-bit;
+# x64/ holds the same libraries for a host that cannot run 32-bit programs.
+set(CODER_SIM_FILES ${CODER_TOOL_ROOT_DIR}/Simulation/101)
+# (No CONFIGURE_DEPENDS: a header named with a backslash cannot be recorded.)
+file(GLOB SIM_SHIM_FILES ${CMAKE_SOURCE_DIR}/runtime/sim/*)
+list(FILTER SIM_SHIM_FILES EXCLUDE REGEX "[\\]")
+find_program(CODER_HOST_CC gcc)
+find_program(CODER_HOST_AR ar)
+set(sim_archs)
+if(CODER_HOST_CC AND CODER_HOST_AR)
+  file(WRITE ${CMAKE_BINARY_DIR}/sim_check.c "#include <stdio.h>\nint sim_check(void) { return 0; }\n")
+  foreach(bits 32 64)
+    # A shared library of this width compiles and links.
+    execute_process(COMMAND ${CODER_HOST_CC} -m${bits} -shared -fPIC ${CMAKE_BINARY_DIR}/sim_check.c
+                            -o ${CMAKE_BINARY_DIR}/sim_check${bits}.so
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    if(rc EQUAL 0)
+      list(APPEND sim_archs ${bits})
+    endif()
+  endforeach()
+endif()
+if(NOT "32" IN_LIST sim_archs)
+  message(STATUS "gcc -m32 does not work: no simulation libraries (scripts/setup.sh installs gcc-multilib)")
+endif()
+set(sim_cmds)
+set(sim_outputs)
+set(host_stub ${CMAKE_BINARY_DIR}/host_stub_runtime)
+foreach(bits ${sim_archs})
+  if(bits EQUAL 32)
+    set(dir ${CODER_SIM_FILES})
+  else()
+    set(dir ${CODER_SIM_FILES}/x64)
+  endif()
+  set(obj ${host_stub}/m${bits})
+  set(cc ${CODER_HOST_CC} -m${bits} -fPIC -w -g)
+  list(APPEND sim_cmds
+       COMMAND ${CMAKE_COMMAND} -E make_directory ${obj} ${dir}
+       COMMAND ${cc} -c ${host_stub}/stub_functions.c -o ${obj}/stub_functions.o
+       COMMAND ${cc} -I ${RUNTIME_INCLUDE_DIR} -c ${host_stub}/stub_data.c -o ${obj}/stub_data.o
+       COMMAND ${cc} -DSIMULATION -I ${CODER_SIM_FILES} -c ${CMAKE_SOURCE_DIR}/runtime/sim/sim_op.c -o ${obj}/sim_op.o
+       COMMAND ${cc} -c ${CMAKE_SOURCE_DIR}/runtime/sim/sim_defaults.c -o ${obj}/sim_defaults.o
+       COMMAND ${cc} -I ${CODER_SIM_FILES} -c ${CMAKE_SOURCE_DIR}/runtime/sim/sim_shim.c -o ${obj}/sim_shim.o
+       COMMAND ${CMAKE_COMMAND} -E rm -f ${dir}/sim_runtime.a ${dir}/sim_op.a ${dir}/sim_shim.a
+       COMMAND ${CODER_HOST_AR} rcs ${dir}/sim_runtime.a ${obj}/stub_functions.o ${obj}/stub_data.o
+       COMMAND ${CODER_HOST_AR} rcs ${dir}/sim_op.a ${obj}/sim_op.o ${obj}/sim_defaults.o
+       COMMAND ${CODER_HOST_AR} rcs ${dir}/sim_shim.a ${obj}/sim_shim.o)
+  list(APPEND sim_outputs ${dir}/sim_runtime.a)
+endforeach()
+add_custom_command(
+  OUTPUT ${CODER_SIM_FILES}/windows.h ${sim_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CODER_SIM_FILES} ${host_stub}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${RUNTIME_INCLUDE_DIR} ${CODER_SIM_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/runtime/sim ${CODER_SIM_FILES}
+  COMMAND ${CODER_HOST_CC} -E -x c -I ${RUNTIME_INCLUDE_DIR} ${RUNTIME_INCLUDE_DIR}/coder_runtime.h
+          -o ${host_stub}/runtime.i
+  COMMAND coder_stub_runtime ${host_stub}/runtime.i ${RUNTIME_INCLUDE_DIR} ${host_stub} ${CODER_SOURCES}
+  ${sim_cmds}
+  DEPENDS coder_stub_runtime ${RUNTIME_HEADERS} ${SIM_SHIM_FILES} ${CODER_SOURCES}
+  COMMENT "Filling the system folder of the simulation build")
+list(APPEND TOOLROOT_OUTPUTS ${CODER_SIM_FILES}/windows.h ${sim_outputs})
 add_custom_target(coder_toolroot ALL DEPENDS ${TOOLROOT_OUTPUTS})

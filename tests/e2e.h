@@ -80,6 +80,10 @@ inline bool ended_at_chassis(const result& r) {
 // arguments to tools.log in the run's folder and makes its outputs.
 inline std::string fake_tool_root() { return std::string(FIXTURE_DIR) + "/fake_tools"; }
 
+// The logging stand-ins of the host compilers gcc and g++, which a SIMULATE
+// run finds first on the PATH unless a test asks for the real ones.
+inline std::string fake_host_compilers() { return std::string(FIXTURE_DIR) + "/fake_tools/host"; }
+
 // A fresh folder with a tmp/ folder for the coder's scratch files.
 class workdir {
  public:
@@ -127,9 +131,10 @@ class workdir {
   result run(const std::vector<std::string>& args, const std::string& input = "",
              const std::string& env = "") const {
     write_file(dir_ / ".stdin", input);
+    std::string path = real_host_compilers_ ? "" : " PATH=" + quote(fake_host_compilers()) + ":\"$PATH\"";
     std::string cmd = "cd " + quote(dir_.string()) + " && env TMP=" + quote((dir_ / "tmp").string()) +
-                      " CODER_TOOL_ROOT=" + quote(fake_tool_root()) + " CODER_BUILD_WAIT_MS=0 " + env + " " +
-                      quote(CODER_EXE);
+                      " CODER_TOOL_ROOT=" + quote(fake_tool_root()) + " CODER_BUILD_WAIT_MS=0" + path + " " + env +
+                      " " + quote(CODER_EXE);
     for (const auto& a : args) cmd += " " + quote(a);
     cmd += " < .stdin > .stdout 2>&1";
     int status = std::system(cmd.c_str());
@@ -141,19 +146,28 @@ class workdir {
   }
 
   // Compiles every generated C file of the folder with the stand-in runtime;
-  // returns the compiler's messages, "" when all compile.
+  // returns the compiler's messages, "" when all compile. The files of a
+  // simulation build are compiled as its library build does: with the
+  // simulator's headers over the runtime's, the .cpp files as C++.
   std::string compile_generated() const {
     std::string msgs;
+    const bool sim = fs::exists(dir_ / "tmp_sim.h");
+    const std::string inc = (sim ? " -DSIMULATION -I " + quote(SIM_INCLUDE) : std::string()) + " -I " +
+                            quote(RUNTIME_INCLUDE) + " ";
     for (const auto& e : fs::directory_iterator(dir_)) {
       std::string n = e.path().filename().string();
-      if (n.rfind("tmp_", 0) != 0 || e.path().extension() != ".c") continue;
+      const bool cpp = sim && e.path().extension() == ".cpp";
+      if (n.rfind("tmp_", 0) != 0 || (e.path().extension() != ".c" && !cpp)) continue;
       std::string cmd = "cd " + quote(dir_.string()) +
-                        " && cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration -I " +
-                        quote(RUNTIME_INCLUDE) + " " + quote(n) + " > .cc.out 2>&1";
+                        (cpp ? " && c++ -fsyntax-only" : " && cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration") +
+                        inc + quote(n) + " > .cc.out 2>&1";
       if (std::system(cmd.c_str()) != 0) msgs += n + ":\n" + read_file(dir_ / ".cc.out");
     }
     return msgs;
   }
+
+  // SIMULATE runs of this folder build with the real gcc and g++.
+  void use_real_host_compilers() { real_host_compilers_ = true; }
 
   // This folder's output is not compiled at the end of the test.
   void skip_compile_check() { compile_check_ = false; }
@@ -169,6 +183,7 @@ class workdir {
   fs::path dir_;
   mutable bool generated_all_ = false;
   bool compile_check_ = true;
+  bool real_host_compilers_ = false;
 };
 
 }  // namespace e2e

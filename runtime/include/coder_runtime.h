@@ -5,7 +5,13 @@
 
 typedef float REAL;
 typedef int INTEGER;
+/* The simulation library keeps a boolean in a word, as its interface
+   header declares it. */
+#ifdef SIMULATION
+typedef unsigned int VLBOOLEAN;
+#else
 typedef unsigned char VLBOOLEAN;
+#endif
 typedef char* STRNG;
 typedef unsigned long ADDRESS;
 

@@ -350,6 +350,7 @@ void reset_run() {
   reset_service_state();
   reset_can_state();
   reset_platform_cards();
+  reset_simulation_state();
   spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }

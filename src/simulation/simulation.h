@@ -1,4 +1,5 @@
-// The simulation build.
+// The simulation build: with SIMULATE the generated program becomes a
+// library that the simulator loads and steps.
 #pragma once
 #include <string>
 
@@ -17,3 +18,5 @@ void gen_asim_in(ust_block* b);
 void gen_asim_out(ust_block* b);
 void gen_bsim_in(ust_block* b);
 void gen_bsim_out(ust_block* b);
+// Forgets the simulation state of a run.
+void reset_simulation_state();

@@ -79,12 +79,15 @@ TEST(SysInfo, Declarations) {
     auto r = w.run(args);
     ASSERT_TRUE(contains(r.out, "QEL Coder  program is completed.\n")) << r.out;
     std::string hdr = w.read("tmp_hdr.h"), ram = w.read("tmp_ram.c");
-    EXPECT_TRUE(contains(ram,
-                         "int _CPUAffinity[10] = {0,0,0,0,0,0,0,0,0};\nint FT_UNIT;\n"
-                         "int debug_tunable_enable;\nint ServPort0Sel;\nint conf_enable;\n"))
+    // A simulation run opens its files between the first two declarations.
+    EXPECT_TRUE(contains(ram, "int _CPUAffinity[10] = {0,0,0,0,0,0,0,0,0};\n"));
+    EXPECT_TRUE(contains(ram, (sim ? "" : "int _CPUAffinity[10] = {0,0,0,0,0,0,0,0,0};\n") + std::string("int FT_UNIT;\n") +
+                                  "int debug_tunable_enable;\nint ServPort0Sel;\nint conf_enable;\n"))
         << ram;
     std::string errno_line = !zeph && !sim ? "extern int _errno;\n" : "";
-    EXPECT_TRUE(contains(hdr, "extern int _CPUAffinity[];\nextern int FT_UNIT;\n" + errno_line +
+    EXPECT_TRUE(contains(hdr, "extern int _CPUAffinity[];\n"));
+    EXPECT_TRUE(contains(hdr, (sim ? "" : "extern int _CPUAffinity[];\n") + std::string("extern int FT_UNIT;\n") +
+                                  errno_line +
                                   "extern int debug_tunable_enable;\nextern int ServPort0Sel;\nextern int conf_enable;\n"))
         << hdr;
     // The block's variables themselves are defined with the run-time variables.

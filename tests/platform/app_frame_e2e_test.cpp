@@ -35,8 +35,9 @@ struct run_files {
 };
 
 // Runs the coder on the blocks (after SYS_INFO; the ZEPH block is added for
-// a ZEPH state) and reads the frame's files. A SIMULATE run ends with 1
-// (no simulation library is built); its C is compiled here.
+// a ZEPH state) and reads the frame's files. A SIMULATE run ends with 0
+// (the logging stand-ins of gcc and g++ build its library); its C is
+// compiled here.
 run_files run_frame(const platform_state& s, const std::string& blocks, const std::string& sys_info = app::sys_info(),
                     const std::string& basename = "app", const std::string& date = rms_date) {
   e2e::workdir w;
@@ -54,7 +55,7 @@ run_files run_frame(const platform_state& s, const std::string& blocks, const st
   f.rt_v = w.read("tmp_rt_v.c");
   f.rtx = w.read("tmp_rtx.c");
   if (s.sim) f.compile = w.compile_generated();
-  EXPECT_EQ(f.code, s.sim ? 1 : s.zeph ? 0 : e2e::generic_end) << f.out;
+  EXPECT_EQ(f.code, s.sim || s.zeph ? 0 : e2e::generic_end) << f.out;
   EXPECT_EQ(f.compile, "");
   return f;
 }

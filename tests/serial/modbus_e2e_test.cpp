@@ -60,7 +60,7 @@ TEST(ModbusRun, SimulationSetUpRowsCompile) {
   workdir w;
   w.write("app.CDR", modbus_app());
   auto r = w.run({"app", "AUTORUN", "SIMULATE"});
-  EXPECT_EQ(r.code, 1) << r.out;  // no simulation library is built
+  EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(w.compile_generated(), "");
   const std::string init = w.read("tmp_init.c");
   EXPECT_TRUE(contains(init, "struct _ModbusSetup ModbusSetup[200];\n"));

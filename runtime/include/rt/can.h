@@ -387,9 +387,11 @@ extern int BackupCpuStatus;
 extern VLBOOLEAN VmeMasterController;
 #endif
 extern char ee_serial_num[];
+#ifndef SIMULATION /* rt/simulation.h declares them for the simulation library */
 unsigned short VURE_vmeRdUint16(unsigned long address);
 void VURE_vmeWrUint16(unsigned long address, unsigned short value);
 REAL VURE_vmeRdReal(unsigned long address);
 void VURE_vmeWrReal(unsigned long address, REAL value);
+#endif
 
 #endif

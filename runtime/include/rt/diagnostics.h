@@ -58,7 +58,11 @@ typedef struct {
 } XCP_EventMan_St;
 
 /* The J1939 diagnostic messages. */
+#ifdef SIMULATION
+typedef long int32; /* as the simulation library's interface header has it */
+#else
 typedef int int32;
+#endif
 struct OBDLampStatus {
   unsigned MilLampStatus : 4, RedLampStatus : 4, AmberLampStatus : 4, ProtectLampStatus : 4;
   unsigned MilLampControl : 4, RedLampControl : 4, AmberLampControl : 4, ProtectLampControl : 4;

@@ -9,7 +9,12 @@ typedef unsigned char uint8;
 typedef unsigned char Uint8;
 typedef unsigned short uint16;
 typedef unsigned short Uint16;
+#ifdef SIMULATION
+/* As the simulation library's interface header declares it. */
+typedef unsigned long uint32;
+#else
 typedef unsigned int uint32;
+#endif
 typedef int PROCESS;
 typedef void* VLOS_PROCESS;
 typedef int VLOS_PROCESSID;

@@ -109,7 +109,9 @@ enum { TCDELAY = 13 };
 #define REAL_ROUND(r) ((short)((r) < 0 ? (r) - 0.5 : (r) + 0.5))
 #endif
 
-/* The simulation's Modbus set-up tables. */
+/* The simulation's Modbus set-up tables (the simulation library's interface
+   header declares them in a SIMULATION build). */
+#ifndef SIMULATION
 struct _ModbusSetup {
   int* port;
   int* unit;
@@ -154,6 +156,7 @@ struct _ModMstrData {
   int totalRepeats;
   VLBOOLEAN onlyRepeat;
 };
+#endif
 
 /* The data-output blocks: port output from their processes. */
 int VURE_devOpen(int port);
