@@ -13,6 +13,7 @@
 #include "blocks/timing.h"
 #include "blocks/unit_delays.h"
 #include "can/can.h"
+#include "canopen/canopen.h"
 #include "core/codegen.h"
 #include "core/gen_kit.h"
 #include "core/coder.h"
@@ -345,6 +346,7 @@ void reset_run() {
   reset_event_mgr_state(), reset_event_consumer_state();
   reset_service_state();
   reset_can_state();
+  reset_canopen_state();
   spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }
