@@ -108,5 +108,6 @@ void gen_co_gas_valve_write_ids(ust_block* d, int n, int, int, int row) { write_
 
 void reset_canopen_state() {
   pf_vme_master = pf_redundant_cpus = pf_tmr_chassis = pf_cpu_565 = pf_task_temps = 0;
+  can_sim_address_counter = 0;
   reset_device_frame();
 }
