@@ -347,6 +347,7 @@ void reset_run() {
   reset_service_state();
   reset_can_state();
   reset_canopen_state();
+  reset_remote_io_state();
   spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }
