@@ -163,12 +163,14 @@ class App:
                 self.block(out, "CAN_READ", r, {"RATEGRP": '"10"'})
 
     def canopen_blocks(self, out):
-        """Four CANopen ports of 16 devices of each type that codes without a prompt and a CO_SDO each."""
+        """Four CANopen ports of 16 devices each (a network holds at most 255 receive rows), cycling over the
+        types that code without a prompt, and a CO_SDO each."""
         self.block(out, "ZEPH", "_MASTER.ZEPH", {})
         self.block(out, "ZEPH_MAIN", "_MASTER.MAIN", {"CAN_0%d" % p: "CO.PORT%d" % p for p in range(1, 5)})
         for p in range(1, 5):
             self.block(out, "CAN_PORT", "CO.PORT%d" % p, {"RATEGRP": '"10"'}, {"RPT": ["CO.NET%d" % p]})
-            devices = [("CO%d.%s%d" % (p, t, i), t) for t in ("CO_KVQ", "CO_ZMR", "CO_MORVIX") for i in range(16)]
+            t = ("CO_KVQ", "CO_ZMR", "CO_MORVIX", "CO_KVQ")[p - 1]
+            devices = [("CO%d.%s%d" % (p, t, i), t) for i in range(16)]
             sdo = "CO%d.SDO" % p
             self.block(out, "COPEN_NTW", "CO.NET%d" % p, {"RATEGRP": '"10"', "CAN_NTW_EN": "TRUE", "NODE_ID": "1"},
                        {"RPTpdo": [d for d, _ in devices], "RPTnmt": [sdo]})

@@ -4,7 +4,7 @@
 # and the time cc -fsyntax-only takes over the generated files; then the
 # sequence-language compiler on programs of 10,000 and 100,000 statements.
 # BENCH_CAN=1 adds four J1939 ports of 255 CAN_WRITE and 255 CAN_READ blocks each;
-# BENCH_CANOPEN=1 four CANopen ports of 48 devices and a CO_SDO each.
+# BENCH_CANOPEN=1 four CANopen ports of 16 devices and a CO_SDO each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-release
