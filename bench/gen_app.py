@@ -162,6 +162,11 @@ class App:
             for r in reads:
                 self.block(out, "CAN_READ", r, {"RATEGRP": '"10"'})
 
+    def input_constants(self, t):
+        """A constant for every input of the type that has no default."""
+        return {f.name: "0.0" if f.type == "A" else "FALSE" if f.type == "B" else "0"
+                for f in self.templates[t] if not f.group and "<" in f.dir and not f.dflt}
+
     def canopen_blocks(self, out):
         """Four CANopen ports of 16 devices each (a network holds at most 255 receive rows), cycling over the
         types that code without a prompt, and a CO_SDO each."""
@@ -175,10 +180,10 @@ class App:
             self.block(out, "COPEN_NTW", "CO.NET%d" % p, {"RATEGRP": '"10"', "CAN_NTW_EN": "TRUE", "NODE_ID": "1"},
                        {"RPTpdo": [d for d, _ in devices], "RPTnmt": [sdo]})
             for i, (d, t) in enumerate(devices):
-                self.block(out, t, d, {"RATEGRP": '"10"', "NODE_ID": str(i % 31 + 1)})
+                self.block(out, t, d, dict(self.input_constants(t), RATEGRP='"10"', NODE_ID=str(i % 31 + 1)))
             self.block(out, "CO_SDO", sdo, {"RATEGRP": '"10"', "NODE_ID": "9"},
                        {"RPTw": ["CO%d.WI" % p], "RPTr": ["CO%d.RA" % p]})
-            self.block(out, "WRITE_I", "CO%d.WI" % p, {})
+            self.block(out, "WRITE_I", "CO%d.WI" % p, {"IIN": "0"})
             self.block(out, "READ_A", "CO%d.RA" % p, {})
 
     def write(self, base, modbus=0):
