@@ -75,7 +75,7 @@ def load_templates():
 
 
 class App:
-    def __init__(self, n, types, seed=1, can=False):
+    def __init__(self, n, types, seed=1, can=False, canopen=False):
         self.rnd = random.Random(seed)
         self.templates = load_templates()
         self.types = [t for t in types if t in self.templates]
@@ -83,6 +83,7 @@ class App:
         self.outputs = {r: [] for r in RATES}  # real outputs per group: "BLOCK.FIELD"
         self.lines = []
         self.can = can
+        self.canopen = canopen
 
     def value(self, f, rate, block, fixed=None):
         if fixed and f.name in fixed:
@@ -172,6 +173,30 @@ class App:
                 for (_wt, rt, _vals), s in zip(CAN_SIGNALS, sigs):
                     self.block(out, rt, s, {})
 
+    def input_constants(self, t):
+        """A constant for every input of the type that has no default."""
+        return {f.name: "0.0" if f.type == "A" else "FALSE" if f.type == "B" else "0"
+                for f in self.templates[t] if not f.group and "<" in f.dir and not f.dflt}
+
+    def canopen_blocks(self, out):
+        """Four CANopen ports of 16 devices each (a network holds at most 255 receive rows), cycling over the
+        types that code without a prompt, and a CO_SDO each."""
+        self.block(out, "ZEPH", "_MASTER.ZEPH", {})
+        self.block(out, "ZEPH_MAIN", "_MASTER.MAIN", {"CAN_0%d" % p: "CO.PORT%d" % p for p in range(1, 5)})
+        for p in range(1, 5):
+            self.block(out, "CAN_PORT", "CO.PORT%d" % p, {"RATEGRP": '"10"'}, {"RPT": ["CO.NET%d" % p]})
+            t = ("CO_KVQ", "CO_ZMR", "CO_MORVIX", "CO_KVQ")[p - 1]
+            devices = [("CO%d.%s%d" % (p, t, i), t) for i in range(16)]
+            sdo = "CO%d.SDO" % p
+            self.block(out, "COPEN_NTW", "CO.NET%d" % p, {"RATEGRP": '"10"', "CAN_NTW_EN": "TRUE", "NODE_ID": "1"},
+                       {"RPTpdo": [d for d, _ in devices], "RPTnmt": [sdo]})
+            for i, (d, t) in enumerate(devices):
+                self.block(out, t, d, dict(self.input_constants(t), RATEGRP='"10"', NODE_ID=str(i % 31 + 1)))
+            self.block(out, "CO_SDO", sdo, {"RATEGRP": '"10"', "NODE_ID": "9"},
+                       {"RPTw": ["CO%d.WI" % p], "RPTr": ["CO%d.RA" % p]})
+            self.block(out, "WRITE_I", "CO%d.WI" % p, {"IIN": "0"})
+            self.block(out, "READ_A", "CO%d.RA" % p, {})
+
     def write(self, base, modbus=0):
         out = ["%% QEL 3.11%% 09/22/16 17:01:18", "SID File = From QEL, same namespace", "END_HDR_INFO",
                "SYS_INFO", "_MASTER._SYS_INFO", "48 field count; Block ID = 1",
@@ -192,6 +217,8 @@ class App:
             self.modbus_blocks(modbus, out)
         if self.can:
             self.can_blocks(out)
+        if self.canopen:
+            self.canopen_blocks(out)
         out.append("")
         with open(base + ".CDR", "w") as fp:
             fp.write("\n".join(out) + "\n")
@@ -209,7 +236,7 @@ def main():
             modbus = int(a.split("=", 1)[1])
     n = int(args[0]) if args else 2000
     base = args[1] if len(args) > 1 else "bench%d" % n
-    App(n, types, can="--can" in sys.argv[1:]).write(base, modbus)
+    App(n, types, can="--can" in sys.argv[1:], canopen="--canopen" in sys.argv[1:]).write(base, modbus)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include "can/can.h"
 #include "can/can_members.h"
+#include "canopen/canopen.h"
 #include "canopen/devices_standin.h"
 #include "core/coder.h"
 #include "core/files.h"

@@ -6,6 +6,7 @@
 #include "can/can.h"
 #include "can/can_messages.h"
 #include "can/can_network_blocks.h"
+#include "canopen/canopen.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "diagnostics/can_hooks_standin.h"
@@ -38,6 +39,11 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
       {"J1939_NTW", gen_j1939_ntw},
       {"CUSTOM_NTW", gen_custom_ntw},
       {"COPEN_NTW", gen_copen_ntw},
+      {"CO_KVQ", gen_co_valve_ctrl},
+      {"CO_ZMR", gen_co_valve_positioner},
+      {"CO_WXJ", gen_co_servo_ctrl},
+      {"CO_MORVIX", gen_co_gas_valve},
+      {"CO_SDO", gen_co_sdo},
       {"UDS_SVC_22", claimed_without_code},
       {"UDS_SVC_2E", claimed_without_code},
       {"SH_MEM_PROD", sh_mem_prod_block},

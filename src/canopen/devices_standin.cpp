@@ -1,18 +1,8 @@
-// Stand-in: the device set-ups write nothing; the ignition controller takes
-// its 3 receive and 1 transmit rows when enabled and notes itself in the
-// message-id table.
+// Stand-in: the ignition controller takes its 3 receive and 1 transmit rows
+// when enabled and notes itself in the message-id table.
 #include "canopen/devices_standin.h"
 
 #include "can/can.h"
-
-void gen_co_valve_ctrl_read_ids(ust_block*, int, int, int, int) {}
-void gen_co_valve_ctrl_write_ids(ust_block*, int, int, int, int) {}
-void gen_co_valve_positioner_read_ids(ust_block*, int, int, int, int) {}
-void gen_co_valve_positioner_write_ids(ust_block*, int, int, int, int) {}
-void gen_co_servo_ctrl_read_ids(ust_block*, int, int, int, int) {}
-void gen_co_servo_ctrl_write_ids(ust_block*, int, int, int, int) {}
-void gen_co_gas_valve_read_ids(ust_block*, int, int, int, int) {}
-void gen_co_gas_valve_write_ids(ust_block*, int, int, int, int) {}
 
 void gen_co_ignition_net_setup(ust_block*, int, char, ust_block* device, int* rx_rows, int* tx_rows, ust_block*, int,
                                int) {

@@ -13,6 +13,7 @@
 #include "blocks/timing.h"
 #include "blocks/unit_delays.h"
 #include "can/can.h"
+#include "canopen/canopen.h"
 #include "control/control.h"
 #include "core/codegen.h"
 #include "core/gen_kit.h"
@@ -351,6 +352,8 @@ void reset_run() {
   reset_can_state();
   reset_platform_cards();
   reset_simulation_state();
+  reset_canopen_state();
+  reset_remote_io_state();
   spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }

@@ -77,6 +77,8 @@ struct ust_block {
   int kw[KW_COUNT] = {0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0};
   int refmask = 0;
   int exec_mark = 0;
+  // A remote I/O channel's node: the node block that lists it.
+  ust_block* node = nullptr;
   // Lookup index of the field records by upper-case name, built on first use
   // (find_block_field); rebuilt when the record array has changed.
   std::shared_ptr<fld_name_index> field_index;

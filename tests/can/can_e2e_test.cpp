@@ -14,7 +14,9 @@ TEST(CanE2e, PortsOnTheMainCard) {
       std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}, {"CAN_03", "CAN.PC"}}) +
       port("CAN.PA", "CAN.CO", {{"CAN_P_STAT", "CAN.ST"}}) +
       block("COPEN_NTW", "CAN.CO", {{"CAN_NTW_EN", "TRUE"}}, {{"RPTpdo", "PDO_", {"CAN.R1", "CAN.K1"}}}) +
-      block("CAN_READ", "CAN.R1") + block("CO_KVQ", "CAN.K1", {{"NODE_ID", "3"}}) + block("CAN_P_STAT", "CAN.ST") +
+      block("CAN_READ", "CAN.R1") + block("CO_KVQ", "CAN.K1",
+                                          {{"NODE_ID", "3"}, {"DEMAND", "0.0"}, {"TRK_MX_DIF", "0.0"}, {"TRK_TIME", "0"},
+                                           {"RES_MX_DF1", "0.0"}, {"RES_MX_DF2", "0.0"}}) + block("CAN_P_STAT", "CAN.ST") +
       port("CAN.PB", "CAN.J", {{"CAN_P_STAT", "CAN.ST2"}}) +
       block("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}, {{"RPTtx", "Tx_PGN_", {"CAN.W1"}}}) +
       block("CAN_WRITE", "CAN.W1") + block("CAN_P_STAT", "CAN.ST2") + block("CAN_P_STAT", "CAN.ST3") +

@@ -65,8 +65,11 @@ enum { RPDO_RECEIVED = 1 };
 typedef uint8 ErrorRegisterType;
 typedef struct {
   uint32 CobId;
+  uint32 Id;
   uint8 DataLength;
   uint8 DataByte[8];
+  uint8 Priority;
+  uint32 TimeStamp;
 } CanOpenMessageSt;
 typedef struct {
   uint32 CobId;
@@ -107,7 +110,7 @@ typedef struct {
 } CoSubIndexFF;
 typedef struct {
   int ReceiveFlag;
-  uint8 Data[8];
+  uint8 ReceiveData[8];
 } ClientSdoResponseStruct;
 typedef struct {
   uint8 SubIndex;

@@ -1,1 +1,31 @@
-/* What the generated code of this family uses from the runtime. */
+/* What the generated code of this family uses from the runtime: PDO sends,
+   the truncating and rounding conversions, the simulated device registers,
+   the redundancy state the I/O-master guard tests, and the first-pass flags
+   of the device processes in a simulation build. */
+#ifndef RT_CANOPEN_H
+#define RT_CANOPEN_H
+
+void CanOpenSendPdoNow(int port, int pdo, int length);
+void enable(void);
+
+#ifndef REAL_TRUNC
+#define REAL_TRUNC(r) ((INTEGER)(r))
+#endif
+#ifndef REAL_ROUND
+#define REAL_ROUND(r) ((short)((r) < 0 ? (r) - 0.5 : (r) + 0.5))
+#endif
+
+REAL VURE_vmeRdReal(unsigned long address);
+void VURE_vmeWrReal(unsigned long address, REAL value);
+void VURE_vmeWrUint16(unsigned long address, unsigned short value);
+
+#ifndef RT_FAULT_STATES
+#define RT_FAULT_STATES
+enum { NO_FAULT, LIMP, FAULT };
+#endif
+#define FAIL FAULT
+extern int RmtChassisTStat[];
+
+extern int firstTimeKVQ, firstTimeZMR, firstTimeWXJ, firstTimeCO_MORVIX;
+
+#endif

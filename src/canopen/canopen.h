@@ -1,0 +1,64 @@
+// CANopen device blocks: the valve controllers, the valve positioner, the
+// servo controller, the gas valve and the generic SDO client, with the
+// COB-ID lines the network set-up writes for them and the I/O-master guard
+// every CAN, device and node section shares.
+#pragma once
+#include <string>
+
+#include "core/model.h"
+#include "core/outfile.h"
+
+// ---------------------------------------------------------------- generators
+void gen_co_valve_ctrl(ust_block* b);        // CO_KVQ
+void gen_co_valve_positioner(ust_block* b);  // CO_ZMR
+void gen_co_servo_ctrl(ust_block* b);        // CO_WXJ
+void gen_co_gas_valve(ust_block* b);         // CO_MORVIX
+void gen_co_sdo(ust_block* b);               // CO_SDO
+
+// ---------------------------------------------------------------- COB-ID lines
+// The COB-ID lines of a device's n-th PDO into the network's reset piece:
+// read_ids for the PDOs the device transmits, write_ids for those it
+// receives. mode 1 is the only mode; image is not used.
+using id_writer = void (*)(ust_block* device, int n, int mode, int image, int row);
+void gen_co_valve_ctrl_read_ids(ust_block* device, int n, int mode, int image, int row);
+void gen_co_valve_ctrl_write_ids(ust_block* device, int n, int mode, int image, int row);
+void gen_co_valve_positioner_read_ids(ust_block* device, int n, int mode, int image, int row);
+void gen_co_valve_positioner_write_ids(ust_block* device, int n, int mode, int image, int row);
+void gen_co_servo_ctrl_read_ids(ust_block* device, int n, int mode, int image, int row);
+void gen_co_servo_ctrl_write_ids(ust_block* device, int n, int mode, int image, int row);
+void gen_co_gas_valve_read_ids(ust_block* device, int n, int mode, int image, int row);
+void gen_co_gas_valve_write_ids(ust_block* device, int n, int mode, int image, int row);
+
+// ---------------------------------------------------------------- platform switches
+// Switches of controller families this coder has no platform block for;
+// they stay 0 in a run (tests set them to check their branches).
+extern int pf_vme_master;     // a CPU of the VME controller family
+extern int pf_redundant_cpus; // a redundant pair of such CPUs
+extern int pf_tmr_chassis;    // the triple-modular-redundant chassis
+extern int pf_cpu_565;        // adds "enable();" at the head of device processes
+extern int pf_task_temps;     // the generic SDO block uses the task temporary ti1
+// The 5553 evaluation class (pf_eval5553_class).
+bool pf_cpu_5553();
+
+// ---------------------------------------------------------------- I/O-master guard
+// Every receive-buffer access and every send of a device or node section is
+// wrapped so that on redundant platforms only the I/O master touches the
+// network. The opening depends on the block's rate group and remote chassis.
+enum class guard_side { master, backup };
+void iomaster_guard_open(out_file& f, ust_block* b, guard_side side = guard_side::master);
+// True when the guard has a closing (and so an else part).
+bool iomaster_guard_closes();
+void iomaster_guard_close(out_file& f);
+// "} /*IOMasterElse*/" and "else { /*IOMasterElse*/" where the guard closes.
+void iomaster_guard_else(out_file& f);
+
+// ---------------------------------------------------------------- simulated registers
+// The simulated register words of a device: reads at 0xF0000000 + 16k,
+// writes at 0xF8000000 + 16k, k the shared CAN register counter; the block's
+// last register is kept in its simulation address word.
+inline int& device_sim_addr(ust_block* b) { return b->kw[KW_TUNE_MARK]; }
+unsigned long take_sim_read_register(ust_block* b);
+unsigned long take_sim_write_register(ust_block* b);
+
+// Forgets the per-port process state, the listing counts and the switches.
+void reset_canopen_state();

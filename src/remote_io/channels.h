@@ -1,0 +1,8 @@
+// What the channel generators share with the channel dispatcher.
+#pragma once
+#include "core/model.h"
+
+// Finds the node of the type that lists the channel (the last one in walk
+// order), copies its network count and the pin position into the channel;
+// a channel no node lists ends the run.
+ust_block* link_remote_channel(ust_block* channel, const char* node_type);
