@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "can/can.h"
-#include "can/signal_packing_standin.h"
+#include "can/can_signals.h"
 #include "canopen/canopen.h"
 #include "canopen/device_frame.h"
 #include "core/coder.h"

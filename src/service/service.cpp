@@ -203,8 +203,8 @@ void zeph_end_pass() {
   write_security_table();
   open_hmi_data_table();
   build_sid();
-  write_dab_handles(static_cast<int>(lock_io_dab_handle), static_cast<int>(save_val_dab_handle));
   close_hmi_array_table();
+  write_dab_handles(static_cast<int>(lock_io_dab_handle), static_cast<int>(save_val_dab_handle));
   if (xcp_session_total > 0) {
     for_each_block_of_type(block_tree, "EVENT_MGR", gen_event_mgr_xcp_info, nullptr);
     f_ram.print("XCP_EventMan_St QelEventHmiTable[]=\n");
@@ -252,8 +252,8 @@ void generic_end_pass() {
   open_hmi_data_table();
   walk_hmi_points();
   build_sid();
-  write_dab_handles(static_cast<int>(lock_io_dab_handle), static_cast<int>(save_val_dab_handle));
   close_hmi_array_table();
+  write_dab_handles(static_cast<int>(lock_io_dab_handle), static_cast<int>(save_val_dab_handle));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/control.h"
-#include "control/user_files_standin.h"
+#include "control/control.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/host.h"

@@ -1,7 +1,7 @@
 // Whole runs with CANopen devices on the ZEPH main card, with and without
 // SIMULATE, the servo controller's prompt, and the simulated registers each
 // device type takes.
-#include "can/signal_packing_standin.h"
+#include "can/can_signals.h"
 #include "canopen/devices_fixture.h"
 #include "core/app_builder.h"
 

@@ -80,7 +80,7 @@ TEST(FreerunThread, WrittenOnTheTargetWithItsPiecesInOrder) {
 
 TEST(FreerunThread, NoneInTheSimulationBuild) {
   run_files f = run_platform("", true);
-  EXPECT_EQ(f.code, 1) << f.out;
+  EXPECT_EQ(f.code, 0) << f.out;
   EXPECT_FALSE(contains(f.vlsp, "_RGStartsFreerunThread"));
   EXPECT_FALSE(contains(f.blk, "_RGStartsFreerunThread"));
   EXPECT_FALSE(contains(f.ram, "TempHist"));

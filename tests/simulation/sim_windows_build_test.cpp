@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/control.h"
-#include "control/user_files_standin.h"
+#include "control/control.h"
 #include "core/driver.h"
 #include "core/files.h"
 #include "e2e.h"

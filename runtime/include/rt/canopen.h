@@ -15,15 +15,15 @@ void enable(void);
 #define REAL_ROUND(r) ((short)((r) < 0 ? (r) - 0.5 : (r) + 0.5))
 #endif
 
-REAL VURE_vmeRdReal(unsigned long address);
-void VURE_vmeWrReal(unsigned long address, REAL value);
-void VURE_vmeWrUint16(unsigned long address, unsigned short value);
+/* VURE_vmeRdReal, VURE_vmeWrReal and VURE_vmeWrUint16 are declared by rt/can.h. */
 
 #ifndef RT_FAULT_STATES
 #define RT_FAULT_STATES
 enum { NO_FAULT, LIMP, FAULT };
 #endif
+#ifndef FAIL
 #define FAIL FAULT
+#endif
 extern int RmtChassisTStat[];
 
 extern int firstTimeKVQ, firstTimeZMR, firstTimeWXJ, firstTimeCO_MORVIX;

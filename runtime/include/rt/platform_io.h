@@ -27,7 +27,7 @@ struct AinCalibration {
 extern struct AinCalibration g_AINCalibrationAIN1_MemoryDefStruct, g_AINCalibrationAIN2_MemoryDefStruct,
     g_AINCalibrationAIN3_MemoryDefStruct, g_AINCalibrationAIN4_MemoryDefStruct, g_AINCalibrationAIN5_MemoryDefStruct,
     g_AINCalibrationAIN6_MemoryDefStruct, g_AINCalibrationAIN7_MemoryDefStruct, g_AINCalibrationAIN8_MemoryDefStruct;
-REAL VURE_vmeRdReal(unsigned long address);
+/* VURE_vmeRdReal is declared by rt/can.h. */
 
 /* Interval and duty-cycle inputs. */
 void OpenAiInterval(uint8* channels, int count, uint8* filter_sizes, int interval, INTEGER* actual);
@@ -124,6 +124,7 @@ struct ip_addr {
 struct netif {
   struct ip_addr ip_addr;
 };
+extern struct netif Eth0;
 struct ProductIdentification {
   char SN[13], PN[13], REV[3], DateCode[4], MfgLocation[10], AddDescr[30];
   int SN_VAR, PN_VAR, REV_VAR;

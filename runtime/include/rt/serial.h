@@ -206,11 +206,6 @@ void ShutdownSocket(int s);
 void sleepsec(int s);
 int VURE_devRead(int port, char* buffer, int size);
 int VURE_devSendto(int port, char* buffer, int length, int flags, int a, int b);
-struct eth_interface {
-  struct {
-    uint32 addr;
-  } ip_addr;
-};
-extern struct eth_interface Eth0;
+/* Eth0, the controller's own address, is declared by rt/platform_io.h. */
 
 #endif
