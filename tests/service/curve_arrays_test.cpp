@@ -7,6 +7,11 @@
 
 namespace {
 
+// A data file of one test alone (ctest runs the tests in parallel).
+std::string data_path(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::string("coder-curve-arrays-") + name + ".m")).string();
+}
+
 struct reader_case {
   const char* what;
   const char* type;
@@ -34,7 +39,7 @@ TEST(CurveArrays, ReaderChecksEndTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     gen_fixture g;
-    const std::string file = (std::filesystem::temp_directory_path() / "coder-curve-arrays.m").string();
+    const std::string file = data_path("reader");
     e2e::write_file(file, c.data);
     const bool three = std::string(c.type) == "CAL_CURVE3";
     gen_test::values v{{"RATEGRP", "\"10\""}, {"FILE", "\"" + file + "\""}, {"X_TABLE", "XT"}, {"Z_TABLE", "ZT"}};
@@ -68,7 +73,7 @@ TEST(CurveArrays, ReaderChecksEndTheRun) {
 TEST(CurveArrays, TheRegistryHolds2000Tables) {
   for (int before : {1999, 2000}) {
     gen_fixture g;
-    const std::string file = (std::filesystem::temp_directory_path() / "coder-curve-arrays.m").string();
+    const std::string file = data_path("registry");
     e2e::write_file(file, "XT = [\n1 2]\nZT = [\n3 4]\n");
     g.read(gen_test::template_block("CAL_CURVE2", "C",
                                     {{"RATEGRP", "\"10\""}, {"FILE", "\"" + file + "\""}, {"X_TABLE", "XT"},
