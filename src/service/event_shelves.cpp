@@ -178,6 +178,34 @@ void write_data_case(int k, const shelf& s) {
   f.print("            break;\n");
 }
 
+// A function that returns a count per case.
+void count_function(const char* head, const char* index, const std::vector<int>& counts) {
+  out_file& f = f_vlsp;
+  f.print("%s", head);
+  f.print("   {\n");
+  f.print("   switch(%s & 0x%X)\n", index, 255);
+  f.print("      {\n");
+  for (size_t i = 0; i < counts.size(); ++i) f.print("      case %d:  return %d;\n", static_cast<int>(i) + 1, counts[i]);
+  f.print("      default: return 0;\n");
+  f.print("      }\n");
+  f.print("   return 0;\n");
+  f.print("   }\n\n");
+}
+
+// A function that sets a cursor to 0 per case.
+void reset_function(const char* head, const char* index, const char* cursor, const std::vector<std::string>& names) {
+  out_file& f = f_vlsp;
+  f.print("%s", head);
+  f.print("   {\n");
+  f.print("   switch(%s & 0x%X)\n", index, 255);
+  f.print("      {\n");
+  for (size_t i = 0; i < names.size(); ++i)
+    f.print("      case %d:  %s%s = 0; break;\n", static_cast<int>(i) + 1, cursor, names[i].c_str());
+  f.print("      default: break;\n");
+  f.print("      }\n");
+  f.print("   }\n\n");
+}
+
 }  // namespace
 
 int lookup_help_text(const std::string&, std::string&) { return 0; }
@@ -189,29 +217,19 @@ void gen_event_shelf_access() {
   f_hdr.print("extern short ReadEventMgrShelf( struct EventMgr Events[], short usShelf, VLBOOLEAN* pActive, VLBOOLEAN* "
               "pPending, VLBOOLEAN* pMil,INTEGER* pOccurrences, INTEGER* pCount, INTEGER* pTime, INTEGER* pActiveTime, "
               "INTEGER* pPrevActiveTime,INTEGER* pRuntime);\n");
-  // EventMgrSize
+  std::vector<int> sizes, shelf_sizes;
+  std::vector<std::string> mgr_names, shelf_names;
+  for (ust_block* e : mgrs) {
+    sizes.push_back(std::min(event_count(e), saturated_int(rc_value(text_of(e, "MAX_EVENTS")))));
+    mgr_names.push_back(e->cname);
+  }
+  for (const shelf& sh : shelves) {
+    shelf_sizes.push_back(group_size(sh.dm25, "RPTdtc"));
+    shelf_names.push_back(sh.dm25->cname);
+  }
   f.print("\n");
-  f.print("short EventMgrSize(INTEGER iEventMgr)\n");
-  f.print("   {\n");
-  f.print("   switch(iEventMgr & 0x%X)\n", 255);
-  f.print("      {\n");
-  for (size_t i = 0; i < mgrs.size(); ++i)
-    f.print("      case %d:  return %d;\n", static_cast<int>(i) + 1,
-            std::min(event_count(mgrs[i]), saturated_int(rc_value(text_of(mgrs[i], "MAX_EVENTS")))));
-  f.print("      default: return 0;\n");
-  f.print("      }\n");
-  f.print("   return 0;\n");
-  f.print("   }\n\n");
-  // ResetEventShelfIndex
-  f.print("void ResetEventShelfIndex(INTEGER iEventMgr)\n");
-  f.print("   {\n");
-  f.print("   switch(iEventMgr & 0x%X)\n", 255);
-  f.print("      {\n");
-  for (size_t i = 0; i < mgrs.size(); ++i)
-    f.print("      case %d:  EventMgrShelf%s = 0; break;\n", static_cast<int>(i) + 1, mgrs[i]->cname.c_str());
-  f.print("      default: break;\n");
-  f.print("      }\n");
-  f.print("   }\n\n");
+  count_function("short EventMgrSize(INTEGER iEventMgr)\n", "iEventMgr", sizes);
+  reset_function("void ResetEventShelfIndex(INTEGER iEventMgr)\n", "iEventMgr", "EventMgrShelf", mgr_names);
   // GetNextEventInfo
   f.print("short GetNextEventInfo(INTEGER iEventMgr, VLBOOLEAN* pActive,VLBOOLEAN* pPending,VLBOOLEAN* pMil,VLBOOLEAN* "
           "pProtected,VLBOOLEAN* pEmissions,VLBOOLEAN* pOveride, INTEGER* pOccurrences, INTEGER* pCount, INTEGER* pTime, "
@@ -231,27 +249,8 @@ void gen_event_shelf_access() {
   f.print("      }\n");
   f.print("   return eventID;\n");
   f.print("   }\n\n");
-  // NumberOfShelves
-  f.print("short NumberOfShelves(INTEGER iData)\n");
-  f.print("   {\n");
-  f.print("   switch(iData & 0x%X)\n", 255);
-  f.print("      {\n");
-  for (size_t i = 0; i < shelves.size(); ++i)
-    f.print("      case %d:  return %d;\n", static_cast<int>(i) + 1, group_size(shelves[i].dm25, "RPTdtc"));
-  f.print("      default: return 0;\n");
-  f.print("      }\n");
-  f.print("   return 0;\n");
-  f.print("   }\n\n");
-  // ResetDataShelfIndex
-  f.print("void ResetDataShelfIndex(INTEGER iData)\n");
-  f.print("   {\n");
-  f.print("   switch(iData & 0x%X)\n", 255);
-  f.print("      {\n");
-  for (size_t i = 0; i < shelves.size(); ++i)
-    f.print("      case %d:  DataShelf%s = 0; break;\n", static_cast<int>(i) + 1, shelves[i].dm25->cname.c_str());
-  f.print("      default: break;\n");
-  f.print("      }\n");
-  f.print("   }\n\n");
+  count_function("short NumberOfShelves(INTEGER iData)\n", "iData", shelf_sizes);
+  reset_function("void ResetDataShelfIndex(INTEGER iData)\n", "iData", "DataShelf", shelf_names);
   // GetNextDataInfo
   f.print("void GetNextDataInfo(INTEGER iData, char* pData)\n");
   f.print("   {\n");

@@ -173,14 +173,13 @@ TEST(CodegenFrame, ZephTaskProcess) {
 
 TEST(CodegenFrame, UnclaimedBlocksAreReportedInTimedGroupsOnly) {
   workdir w;
-  // QUILLANE has no generator; SECURE-less untimed types (an HMI point)
-  // are passed over without a message.
-  std::string unclaimed =
-      "QUILLANE\nSP1\n11 field count; Block ID = 40\n\"10\"\nFALSE\n1\n\n0\nEND_REPEAT\n1\nEND_REPEAT\n";
+  // A platform input block has no generator without a ZEPH block; untimed
+  // types (an HMI point) are passed over without a message.
+  std::string unclaimed = "BOOL_IN\nSP1\n4 field count; Block ID = 40\n\"10\"\n\n";
   w.write("app.CDR", app(50, lags(1, "10") + unclaimed));
   auto r = w.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, e2e::generic_end) << r.out;
-  EXPECT_TRUE(contains(r.out, "Error -- Unrecognized Block: SP1  Type: QUILLANE\n")) << r.out;
-  EXPECT_TRUE(contains(w.read("tmp_blk.c"), "       /*** BLOCK: SP1  TYPE: QUILLANE ***/\n\n"));
+  EXPECT_TRUE(contains(r.out, "Error -- Unrecognized Block: SP1  Type: BOOL_IN\n")) << r.out;
+  EXPECT_TRUE(contains(w.read("tmp_blk.c"), "       /*** BLOCK: SP1  TYPE: BOOL_IN ***/\n\n"));
   EXPECT_FALSE(contains(r.out, "_MASTER._SYS_INFO  Type"));
 }

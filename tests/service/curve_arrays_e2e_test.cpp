@@ -76,3 +76,34 @@ TEST(CurveArraysRun, ASharedTableNeedsTheFirstDefinersLevels) {
                               "        block that shares a X_TABLE, must have the same RD_SEC and WR_SEC\n\n"))
       << r.out;
 }
+
+namespace {
+
+std::string a3(const std::string& name, const std::string& x_table) {
+  return app::block("A_CURVE3", name,
+                    {{"RATEGRP", "\"10\""}, {"B_ENABLE", "TRUE"}, {"NUM_X_PTS", "3"}, {"NUM_Y_PTS", "3"},
+                     {"X_IN", "1.0"}, {"Y_IN", "1.0"}, {"FILE", "data3.crv"}, {"X_TABLE", x_table},
+                     {"Y_TABLE", "YT"}, {"SEL_X", "1.0"}, {"SEL_Y", "1.0"}, {"NEW_Z", "1.0"}, {"HI_LIM", "10.0"},
+                     {"LO_LIM", "0.0"}, {"SLEW_RATE", "1.0"}});
+}
+
+}  // namespace
+
+TEST(CurveArraysRun, ExplicitIndicesOfTheThreeTablesOfAnAdaptiveSurface) {
+  e2e::workdir w;
+  w.write("data3.crv", "XA = [\n1 2 3]\nXB = [\n4 5 6]\nYT = [\n1 2 3]\n");
+  // C.A: three new tables take the rows 1, 2, 3; C.B shares YT, so its new
+  // X table is row 4 (n - 1) and its values row 5 (n).
+  w.write("app.CDR", app::file(a3("C.A", "XA") + a3("C.B", "XB") + hmi("H.A", "C.A.HMI_VAL") +
+                               hmi("H.B", "C.B.HMI_VAL")));
+  auto r = w.run({"app", "AUTORUN"});
+  EXPECT_TRUE(e2e::ended_at_chassis(r)) << r.out;
+  const std::string xls = w.read("HMI_PT.xls");
+  EXPECT_TRUE(contains(xls, "\tH.A_XTable\tc2200001\t")) << xls;
+  EXPECT_TRUE(contains(xls, "\tH.A_YTable\tc2200002\t")) << xls;
+  EXPECT_TRUE(contains(xls, "\tH.A\tc2200003\t")) << xls;
+  EXPECT_TRUE(contains(xls, "\tH.B_XTable\tc2200004\t")) << xls;
+  EXPECT_FALSE(contains(xls, "\tH.B_YTable\t")) << xls;
+  EXPECT_TRUE(contains(xls, "\tH.B\tc2200005\t")) << xls;
+  EXPECT_TRUE(contains(w.read("tmp_ram.c"), "const int numHMIblocks = 5;\n"));
+}
