@@ -153,4 +153,23 @@ TEST(DmE2e, TestsFreezeFramesSpnSupportAndMemoryAccess) {
             std::filesystem::perms::none);
 }
 
+TEST(DmE2e, WithSimulateTheEeRoutinesRunWithTheirBlocks) {
+  const std::string values = app::block("WRITE_I", "CAN.W16", {{"BITS", "16"}, {"IIN", "300"}});
+  e2e::workdir w;
+  w.write("app.CDR", app::file(dm_app({{"CAN.D7", "DM7_30_MSG", {{"ID_1", "13"}, {"DATA_1", "CAN.W16"}}},
+                                       {"CAN.D25", "DM25_MSG", {{"ID_1", "14"}, {"SPN_1", "100"}, {"DATA_1", "CAN.W16"}}}},
+                                      {}, values)));
+  e2e::result r = w.run({"app", "AUTORUN", "SIMULATE"});
+  if (r.code != 0) {
+    EXPECT_EQ(w.compile_generated(), "");  // the simulation build is not ours to judge
+  }
+  const std::string blk = w.read("tmp_blk.c");
+  for (const char* call : {"   DM30ProcessCAN_D7_", "   DM25ProcessCAN_D25_"}) {
+    const size_t at = blk.find(call);
+    ASSERT_NE(at, std::string::npos) << call;
+    EXPECT_EQ(blk.compare(blk.find('\n', at) + 1, 4, "if(("), 0) << call;  // then the block's own test
+  }
+  EXPECT_FALSE(contains(w.read("tmp_ram.c"), "eeSection"));
+}
+
 }  // namespace
