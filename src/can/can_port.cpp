@@ -27,6 +27,7 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
       {"CAN_MSG", gen_can_msg},
       {"J1939_BAM", gen_j1939_bam},
       {"J1939_CURV", gen_j1939_curv},
+      {"J1939_MVIX", gen_j1939_gas_valve},
       {"J1939_MSG", gen_j1939_msg},
       {"J1939_RDMP", gen_j1939_rdmp},
       {"B_PACK8", gen_b_pack8},
