@@ -5,6 +5,7 @@
 
 #include "can/can.h"
 #include "can/can_messages.h"
+#include "can/can_rt.h"
 #include "can/can_network_blocks.h"
 #include "core/coder.h"
 #include "core/files.h"
@@ -33,6 +34,7 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
       {"B_PACK8", gen_b_pack8},
       {"B_UNPACK8", gen_b_unpack8},
       {"CAN_PORT", gen_can_port},
+      {"RT_CAN_NTW", gen_rt_can_ntw},
       {"CAN_P_STAT", gen_can_p_stat},
       {"J1939_NTW", gen_j1939_ntw},
       {"CUSTOM_NTW", gen_custom_ntw},
