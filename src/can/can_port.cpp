@@ -23,6 +23,7 @@ void claimed_without_code(ust_block*) {}
 // reports its blocks as unrecognized.
 const std::unordered_map<std::string_view, network_generator>& network_generators() {
   static const std::unordered_map<std::string_view, network_generator> table = {
+      {"FBUS_M", gen_fbus_m},
       {"CAN_READ", gen_can_read},
       {"CAN_WRITE", gen_can_write},
       {"CAN_MSG", gen_can_msg},
