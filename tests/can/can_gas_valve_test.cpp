@@ -11,22 +11,11 @@ using namespace can_test;
 
 namespace {
 
-struct valve_app : app {
-  gen_test::feeds feeds;
-  int next_input = 4000;
+struct valve_app : can_host::wired_app {
   void setup(const std::vector<std::string>& valves, const std::string& blocks) {
-    read(port("S.PA", "S.N") +
-         can_test::block("J1939_NTW", "S.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}, {{"RPT_VZ_DEV", "VZ_DEV_", valves}}) + blocks);
-    can_host::give_all_slots();
-    number("S.PA", 0);
-    gen_init_can_protocols(block_tree);
-  }
-  std::string out(const std::string& blk, const std::string& field) { return gen_test::rec(block(blk), field).value; }
-  std::string input(const std::string& blk, const std::string& field) {
-    ust_fld& f = gen_test::rec(block(blk), field);
-    const std::string s = std::string(gen_test::slot_array(f.tpl->type_letter())) + "[" + std::to_string(next_input++) + "]";
-    feeds.link(f, s);
-    return s;
+    wired_app::setup(port("S.PA", "S.N") +
+                     can_test::block("J1939_NTW", "S.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}, {{"RPT_VZ_DEV", "VZ_DEV_", valves}}) +
+                     blocks);
   }
 };
 
