@@ -10,7 +10,9 @@ With --modbus=P it adds a MODBUS_S block of P points in each of its four
 groups and a MODBUS_M block of P/2 slaves with one point per group.
 With --can the application also holds a ZEPH main card whose four CAN ports
 carry J1939 networks of 255 CAN_WRITE and 255 CAN_READ blocks each, every one
-with seven signal blocks filling its eight data bytes.
+with seven signal blocks filling its eight data bytes; the first port sends 253
+CAN_WRITE blocks, a J1939_BAM of 60 floats and a J1939_CURV of a 64-point
+A_CURVE2 (breakpoints in bench.m).
 """
 import os
 import random
@@ -158,10 +160,23 @@ class App:
         self.block(out, "ZEPH_MAIN", "_MASTER.MAIN", {"CAN_0%d" % p: "CAN.PORT%d" % p for p in range(1, 5)})
         for p in range(1, 5):
             self.block(out, "CAN_PORT", "CAN.PORT%d" % p, {"RATEGRP": '"10"'}, {"RPT": ["CAN.NET%d" % p]})
-            writes = ["CAN%d.W%d" % (p, i) for i in range(255)]
+            # Port 1 also sends a broadcast and a curve: 253 CAN_WRITE blocks
+            # keep its transmit table at the limit of 255 messages.
+            transfers = p == 1
+            writes = ["CAN%d.W%d" % (p, i) for i in range(253 if transfers else 255)]
             reads = ["CAN%d.R%d" % (p, i) for i in range(255)]
+            bam, curv, curve = "CAN%d.BAM" % p, "CAN%d.CURV" % p, "CAN%d.CURVE" % p
             self.block(out, "J1939_NTW", "CAN.NET%d" % p, {"RATEGRP": '"10"', "CAN_NTW_EN": "TRUE"},
-                       {"RPTtx": writes, "RPTrcv": reads})
+                       {"RPTtx": writes + ([bam, curv] if transfers else []), "RPTrcv": reads})
+            if transfers:
+                # A broadcast of 60 floats and a curve of 64 points sent over J1939.
+                floats = ["%s_S%d" % (bam, k) for k in range(60)]
+                self.block(out, "J1939_BAM", bam, {"RATEGRP": '"10"'}, {"RPT": floats})
+                for f in floats:
+                    self.block(out, "WRITE_A", f, {"AIN": "2.5"})
+                self.block(out, "A_CURVE2", curve, {"RATEGRP": '"10"', "NUM_PTS": "64", "X_IN": "1.0",
+                                                    "FILE": "bench.m", "X_TABLE": "XT"})
+                self.block(out, "J1939_CURV", curv, {"RATEGRP": '"10"', "CURVE_BLK": curve + ".A_CURVE2"})
             for w in writes:
                 sigs = ["%s_S%d" % (w, k) for k in range(len(CAN_SIGNALS))]
                 self.block(out, "CAN_WRITE", w, {"RATEGRP": '"10"'}, {"RPT": sigs})
@@ -223,6 +238,10 @@ class App:
         with open(base + ".CDR", "w") as fp:
             fp.write("\n".join(out) + "\n")
         open(base + ".qelsid", "w").close()
+        if self.can:
+            # The breakpoints of the curves the J1939_CURV blocks send.
+            with open(os.path.join(os.path.dirname(os.path.abspath(base + ".CDR")), "bench.m"), "w") as fp:
+                fp.write("XT = [\n" + ", ".join(str(10 * i) for i in range(64)) + "\n]\n")
 
 
 def main():

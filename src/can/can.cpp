@@ -3,6 +3,7 @@
 
 #include "can/can_members.h"
 #include "can/can_network_blocks.h"
+#include "can/can_rt.h"
 #include "can/can_signals.h"
 
 #include <algorithm>
@@ -110,4 +111,5 @@ void reset_can_state() {
   node_id_count = 0;
   sim_status_reg_count = 0;
   reset_can_signal_state();
+  reset_rt_state();
 }

@@ -55,38 +55,7 @@ struct bam_layout {
 void write_b(bam_layout& m, ust_block* s, const char* t) {
   out_file& c = f_vlsp;
   c.print("//    Boolean Write 2 bits \n");
-  const char* bin = fv(s, "BIN");
-  const bool ns = linked(s, "NOT_SUP"), er = linked(s, "ERROR");
-  if (ns || er) {
-    if (ns) {
-      c.print("      if(%s == TRUE)\n", fv(s, "NOT_SUP"));
-      c.print("         %s = 0x03;\n", t);
-      if (er) {
-        c.print("      else if(%s == TRUE)\n", fv(s, "ERROR"));
-        c.print("         %s = 0x02;\n", t);
-      }
-    } else {
-      c.print("      if(%s == TRUE)\n", fv(s, "ERROR"));
-      c.print("         %s = 0x02;\n", t);
-    }
-    c.print("      else if (%s == TRUE)\n", bin);
-    c.print("         %s = 0x01;\n", t);
-    c.print("      else \n");
-    c.print("         %s = 0x00;\n", t);
-  } else if (constant_true(s, "NOT_SUP")) {
-    c.print("      %s = 0x03;\n", t);
-  } else if (constant_true(s, "ERROR")) {
-    c.print("      %s = 0x02;\n", t);
-  } else if (linked(s, "BIN")) {
-    c.print("      if (%s == TRUE)\n", bin);
-    c.print("         %s = 0x01;\n", t);
-    c.print("      else \n");
-    c.print("         %s = 0x00;\n", t);
-  } else if (constant_true(s, "BIN")) {
-    c.print("      %s = 0x01;\n", t);
-  } else {
-    c.print("      %s = 0;\n", t);
-  }
+  write_b_state(c, s, t, "      ");
   if (m.b <= 6) {
     const std::string dk = m.d();
     c.print("      %s |= (%s << %d);\n", dk.c_str(), t, m.b);

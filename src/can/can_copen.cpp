@@ -66,21 +66,6 @@ const valve_device* valve_device_of(const std::string& type) {
   return nullptr;
 }
 
-struct node_setup {
-  const char* type;
-  node_net_setup setup;
-};
-node_net_setup node_setup_of(const std::string& type) {
-  static const node_setup setups[] = {
-      {"JV_RTD_8C", gen_remote_node_net_setup_rtd}, {"JV_BI_16C", gen_remote_node_net_setup_bi},
-      {"JV_BO_16C", gen_remote_node_net_setup_bo},  {"JV_TC_8C", gen_remote_node_net_setup_tc},
-      {"JV_AIO_10C", gen_remote_node_net_setup_aio},
-  };
-  for (const node_setup& n : setups)
-    if (type == n.type) return n.setup;
-  return nullptr;
-}
-
 // The valve devices hold their node id to 1..31: a tunable above that is
 // refused, a wired one only warned about.
 void check_valve_node_id(ust_block* device) {
@@ -108,24 +93,43 @@ void change_cob_id_lines(char l, const char* dir, int row, const char* net_node,
 
 }  // namespace
 
+namespace {
+struct node_setup {
+  const char* type;
+  node_net_setup setup;
+};
+node_net_setup node_setup_of(const std::string& type) {
+  static const node_setup setups[] = {
+      {"JV_RTD_8C", gen_remote_node_net_setup_rtd}, {"JV_BI_16C", gen_remote_node_net_setup_bi},
+      {"JV_BO_16C", gen_remote_node_net_setup_bo},  {"JV_TC_8C", gen_remote_node_net_setup_tc},
+      {"JV_AIO_10C", gen_remote_node_net_setup_aio},
+  };
+  for (const node_setup& n : setups)
+    if (type == n.type) return n.setup;
+  return nullptr;
+}
+
+}  // namespace
+
+node_net_setup remote_node_net_setup(const std::string& type) { return node_setup_of(type); }
+
 int pack_member_rows(int rx, int tx, int sdo) { return (rx & 0xFFF) | ((tx & 0xFFF) << 12) | ((sdo & 0x7F) << 24); }
 
-void setup_copen_network(ust_block* network, int port_index, int image) {
+void copen_image_setup(ust_block* network, int port_index, int image, int period, bool real_time) {
   out_file& r = copen_reset_piece;
   const char l = can_port_letter(port_index);
   const int k = port_index;
-  const int period = static_cast<int>(base_tick) * rate_group_table[rate_group_index(fv(network, "RATEGRP"))].period;
   const char* net_node = fv(network, "NODE_ID");
-  int rx = 0, tx = 0, sdo = 0;
-  bool nodes = false;
-
   f_init.print("COImagesApp[%d].ControllerId            = 255;\n", image);
   f_init.print("COImagesApp[%d].NodeId                  = 255;\n", image);
-  f_init.print("if(%s == TRUE)\n", fv(network, "CAN_NTW_EN"));
-  f_init.print("      {\n");
+  if (!real_time) {
+    f_init.print("if(%s == TRUE)\n", fv(network, "CAN_NTW_EN"));
+    f_init.print("      {\n");
+  }
   f_init.print("      COisused[%d] = TRUE;\n", k);
   f_init.print("      %s = TRUE;\n", fv(network, "ACTIVE"));
   f_init.print("      CANControllerMemory[%d].ControllerId    = CANPORT_%c;\n", k, l);
+  if (real_time) f_hdr.print("extern MSCANControllerSt CANControllerMemory[];\n");
   f_init.print("      COImagesApp[%d].CANController           = &CANControllerMemory[%d];\n", image, k);
   f_init.print("      COImagesApp[%d].Timers                  = &TimersStruct%c;\n", image, l);
   f_init.print("      COImagesApp[%d].RxPdoBufferArray        = &RxPdoBufferArray%c;\n", image, l);
@@ -152,8 +156,10 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
     f_init.print("      COImagesApp[%d].FifoParams%s.Tail       = 0;\n", image, d);
     f_init.print("      COImagesApp[%d].FifoParams%s.Open       = FALSE;\n", image, d);
   }
-  f_init.print("      COImagesApp[%d].AppAltHandlerRx = &CallbackAltHandlerRx%c;\n", image, l);
-  if (simulate_mode) f_init.print("      COImagesApp[%d].BaudRate       = 1000;\n", image);
+  if (!real_time) {
+    f_init.print("      COImagesApp[%d].AppAltHandlerRx = &CallbackAltHandlerRx%c;\n", image, l);
+    if (simulate_mode) f_init.print("      COImagesApp[%d].BaudRate       = 1000;\n", image);
+  }
 
   r.print("      Sdo1%c.cCobId = ((Sdo1%c.cCobId & 0x780) | (%s & 0x7F));\n", l, l, net_node);
   r.print("      Sdo1%c.sCobId = ((Sdo1%c.sCobId & 0x780) | (%s & 0x7F));\n", l, l, net_node);
@@ -165,6 +171,17 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
   r.print("      COImagesApp[%d].NodeId                  = %s;\n", image, net_node);
   r.print("      COImagesApp[%d].Errors                  = 0; // Errors\n", image);
   r.print("      COImagesApp[%d].BusOff                  = FALSE;\n", image);
+}
+
+void setup_copen_network(ust_block* network, int port_index, int image) {
+  out_file& r = copen_reset_piece;
+  const char l = can_port_letter(port_index);
+  const int k = port_index;
+  const int period = static_cast<int>(base_tick) * rate_group_table[rate_group_index(fv(network, "RATEGRP"))].period;
+  const char* net_node = fv(network, "NODE_ID");
+  int rx = 0, tx = 0, sdo = 0;
+  bool nodes = false;
+  copen_image_setup(network, port_index, image, period, false);
 
   for (ust_block* m : can_group_blocks(network, "RPTpdo", "PDO_")) {
     const std::string& t = m->type();

@@ -35,6 +35,14 @@ int register_node_id(int node_id, int key, const std::string& block_name, std::s
 void write_sdo_channel_cob_ids(out_file& f, int channel, char l, const std::string& node_id);
 // A member's first receive and transmit rows and its SDO channel, packed.
 int pack_member_rows(int rx, int tx, int sdo);
+// The network set-up of a remote I/O node model, or null for another type.
+using node_net_setup = void (*)(ust_block* node_fields, int sdo_channel, int nmt_channel, char port_letter,
+                                ust_block* node, int* rx_rows, int* tx_rows, const char* network_node_id, int image,
+                                int port_index, int network_kind, int period_ms);
+node_net_setup remote_node_net_setup(const std::string& type);
+// The image lines of a CANopen or real-time network: its start-up lines and
+// the head of its reset body.
+void copen_image_setup(ust_block* network, int port_index, int image, int period, bool real_time);
 // The port's COB-ID reference table, its sort and its size.
 void write_id_table(out_file& f, char l, int sdo, int rx, int tx, int image);
 // Baud lines of an image (the text before ".BaudRate"): one line for a

@@ -12,3 +12,5 @@ void gen_j1939_msg(ust_block* b);
 void gen_j1939_rdmp(ust_block* b);
 void gen_j1939_bam(ust_block* b);
 void gen_j1939_curv(ust_block* b);
+void gen_j1939_gas_valve(ust_block* b);
+void gen_fbus_m(ust_block* b);

@@ -5,6 +5,7 @@
 
 #include "can/can.h"
 #include "can/can_messages.h"
+#include "can/can_rt.h"
 #include "can/can_network_blocks.h"
 #include "canopen/canopen.h"
 #include "core/coder.h"
@@ -25,16 +26,19 @@ void claimed_without_code(ust_block*) {}
 // reports its blocks as unrecognized.
 const std::unordered_map<std::string_view, network_generator>& network_generators() {
   static const std::unordered_map<std::string_view, network_generator> table = {
+      {"FBUS_M", gen_fbus_m},
       {"CAN_READ", gen_can_read},
       {"CAN_WRITE", gen_can_write},
       {"CAN_MSG", gen_can_msg},
       {"J1939_BAM", gen_j1939_bam},
       {"J1939_CURV", gen_j1939_curv},
+      {"J1939_MVIX", gen_j1939_gas_valve},
       {"J1939_MSG", gen_j1939_msg},
       {"J1939_RDMP", gen_j1939_rdmp},
       {"B_PACK8", gen_b_pack8},
       {"B_UNPACK8", gen_b_unpack8},
       {"CAN_PORT", gen_can_port},
+      {"RT_CAN_NTW", gen_rt_can_ntw},
       {"CAN_P_STAT", gen_can_p_stat},
       {"J1939_NTW", gen_j1939_ntw},
       {"CUSTOM_NTW", gen_custom_ntw},

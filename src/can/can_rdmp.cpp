@@ -87,39 +87,7 @@ void read_i(const reader& rd, ust_block* s, const std::string& t, int* q, int* b
     c.print("      %s = (%s << 16);\n", t.c_str(), t.c_str());
     c.print("      %s += VURE_vmeRdUint16(0x%8lX);\n", t.c_str(), a + 2);
   }
-  const char* iout = fv(s, "IOUT");
-  const char* ns = fv(s, "NOT_SUP");
-  const char* err = fv(s, "ERROR");
-  if (n == 1) {
-    c.print("         %s = (%s & 0x01);\n", iout, t.c_str());
-    c.print("         if(%s == 1)\n", iout);
-    c.print("            %s = TRUE;\n", ns);
-    c.print("         else \n");
-    c.print("            %s = FALSE;\n", ns);
-    c.print("         %s = FALSE;\n", err);
-    return;
-  }
-  if (n >= 32)
-    c.print("         %s = %s;\n", iout, t.c_str());
-  else
-    c.print("         %s = (%s & 0x%X);\n", iout, t.c_str(), (1u << n) - 1u);
-  const unsigned int sup = 0xFF000000u >> (32 - n);
-  const unsigned int error = (0xFE000000u >> (32 - n)) & ~1u;
-  if (n <= 8)
-    c.print("         if(%s == 0x%X)\n", iout, sup);
-  else
-    c.print("         if((%s & 0x%X) == 0x%X)\n", iout, sup, sup);
-  c.print("            %s = TRUE;\n", ns);
-  c.print("         else {\n");
-  c.print("            %s = FALSE;\n", ns);
-  if (n <= 8)
-    c.print("            if(%s == 0x%X)\n", iout, error);
-  else
-    c.print("            if((%s & 0x%X) == 0x%X)\n", iout, error, error);
-  c.print("               %s = TRUE;\n", err);
-  c.print("            else \n");
-  c.print("               %s = FALSE;\n", err);
-  c.print("         }\n");
+  read_i_status(s, t.c_str(), n, "         ");
 }
 
 void read_byte(const reader& rd, ust_block* s, const std::string& t, int* q, int b) {

@@ -54,38 +54,7 @@ void end_of_byte(int* p, int* q) {
 void write_b(emitter e, ust_block* s, const char* t, const bytes_of& d, int* p, int* q) {
   out_file& c = *f_code;
   c.print(e == emitter::tarqo ? "//    Boolean Write 2 bits\n" : "//    Boolean Write 2 bits \n");
-  const char* bin = fv(s, "BIN");
-  const bool ns = linked(s, "NOT_SUP"), er = linked(s, "ERROR");
-  if (ns || er) {
-    if (ns) {
-      c.print("   if(%s == TRUE)\n", fv(s, "NOT_SUP"));
-      c.print("      %s = 0x03;\n", t);
-      if (er) {
-        c.print("   else if(%s == TRUE)\n", fv(s, "ERROR"));
-        c.print("      %s = 0x02;\n", t);
-      }
-    } else {
-      c.print("   if(%s == TRUE)\n", fv(s, "ERROR"));
-      c.print("      %s = 0x02;\n", t);
-    }
-    c.print("   else if (%s == TRUE)\n", bin);
-    c.print("      %s = 0x01;\n", t);
-    c.print("   else \n");
-    c.print("      %s = 0x00;\n", t);
-  } else if (constant_true(s, "NOT_SUP")) {
-    c.print("   %s = 0x03;\n", t);
-  } else if (constant_true(s, "ERROR")) {
-    c.print("   %s = 0x02;\n", t);
-  } else if (linked(s, "BIN")) {
-    c.print("   if (%s == TRUE)\n", bin);
-    c.print("      %s = 0x01;\n", t);
-    c.print("   else \n");
-    c.print("      %s = 0x00;\n", t);
-  } else if (constant_true(s, "BIN")) {
-    c.print("   %s = 0x01;\n", t);
-  } else {
-    c.print("   %s = 0;\n", t);
-  }
+  write_b_state(c, s, t, "   ");
   const std::string dp = d(*p);
   switch (e) {
     case emitter::tarqo:
@@ -196,16 +165,23 @@ void write_i_value(emitter e, ust_block* s, const char* t, int n) {
   }
 }
 
+// A value starting on a byte boundary, least significant byte first: the
+// Intel order and the byte array write it alike.
+void place_from_boundary(const char* t, const bytes_of& d, int n, int* p, int* q) {
+  out_file& c = *f_code;
+  for (; n > 8; n -= 8) {
+    c.print("   %s = (%s & 0x0FF);\n", d(*p).c_str(), t);
+    ++*p;
+    c.print("   %s = %s >> 8;\n", t, t);
+  }
+  c.print("   %s = (%s & 0x0FF);\n", d(*p).c_str(), t);
+  *q = n;
+}
+
 void place_intel(const char* t, const bytes_of& d, int n, int* p, int* q) {
   out_file& c = *f_code;
   if (*q == 0) {
-    for (; n > 8; n -= 8) {
-      c.print("   %s = (%s & 0x0FF);\n", d(*p).c_str(), t);
-      ++*p;
-      c.print("   %s = %s >> 8;\n", t, t);
-    }
-    c.print("   %s = (%s & 0x0FF);\n", d(*p).c_str(), t);
-    *q = n;
+    place_from_boundary(t, d, n, p, q);
     return;
   }
   c.print("//    non byte boundary\n");
@@ -223,6 +199,19 @@ void place_intel(const char* t, const bytes_of& d, int n, int* p, int* q) {
   }
   c.print("      %s |= ((%s >> %d) & 0x0FF);\n", d(*p).c_str(), t, s);
   *q = m;
+}
+
+// The m bits of a value left after its first byte, most significant
+// first: whole bytes, then the last bits at the low end of their byte.
+void low_bits_after(const char* t, const bytes_of& d, int m, int* p, int* q) {
+  out_file& c = *f_code;
+  ++*p;
+  for (; m > 8; m -= 8) {
+    c.print("   %s = ((%s >> %d) & 0x0FF);\n", d(*p).c_str(), t, m - 8);
+    ++*p;
+  }
+  *q = m;
+  if (m != 0) c.print("   %s = (%s & (unsigned int)0x%x);\n", d(*p).c_str(), t, low_mask(m));
 }
 
 void place_motorola(const char* t, const bytes_of& d, int n, int* p, int* q) {
@@ -246,14 +235,7 @@ void place_motorola(const char* t, const bytes_of& d, int n, int* p, int* q) {
     c.print("   %s |= ((%s << %d) & (unsigned int)0x%x);\n", d(*p).c_str(), t, 8 - n, h);
   else
     c.print("   %s |= ((%s >> %d) & (unsigned int)0x%x);\n", d(*p).c_str(), t, n - 8, h);
-  ++*p;
-  int m = n + *q - 8;
-  for (; m > 8; m -= 8) {
-    c.print("   %s = ((%s >> %d) & 0x0FF);\n", d(*p).c_str(), t, m - 8);
-    ++*p;
-  }
-  *q = m;
-  if (m != 0) c.print("   %s = (%s & (unsigned int)0x%x);\n", d(*p).c_str(), t, low_mask(m));
+  low_bits_after(t, d, n + *q - 8, p, q);
 }
 
 void place_tarqo(const char* t, const bytes_of& d, int n, int* p, int* q) {
@@ -276,26 +258,13 @@ void place_tarqo(const char* t, const bytes_of& d, int n, int* p, int* q) {
   }
   c.print("   %s = (%s << %d);\n", dp.c_str(), dp.c_str(), 8 - *q);
   c.print("   %s += (%s >> %d);\n", dp.c_str(), t, n + *q - 8);
-  ++*p;
-  int m = n + *q - 8;
-  for (; m > 8; m -= 8) {
-    c.print("   %s = ((%s >> %d) & 0x0FF);\n", d(*p).c_str(), t, m - 8);
-    ++*p;
-  }
-  *q = m;
-  if (m != 0) c.print("   %s = (%s & (unsigned int)0x%x);\n", d(*p).c_str(), t, low_mask(m));
+  low_bits_after(t, d, n + *q - 8, p, q);
 }
 
 void place_bytes(const char* t, const bytes_of& d, int n, int* p, int* q) {
   out_file& c = *f_code;
   if (*q == 0) {
-    for (; n > 8; n -= 8) {
-      c.print("   %s = (%s & 0x0FF);\n", d(*p).c_str(), t);
-      ++*p;
-      c.print("   %s = %s >> 8;\n", t, t);
-    }
-    c.print("   %s = (%s & 0x0FF);\n", d(*p).c_str(), t);
-    *q = n;
+    place_from_boundary(t, d, n, p, q);
     return;
   }
   c.print("   %s = %s << %d;\n", t, t, *q);
@@ -548,39 +517,7 @@ void read_i(ust_block* s, const char* t, const bytes_of& d, can_order order, int
     c.print("   %s = (%s << 16);\n", t, t);
     c.print("   %s += VURE_vmeRdUint16(0x%8lX);\n", t, sim_address(s) + 2);
   }
-  const char* iout = fv(s, "IOUT");
-  const char* ns = fv(s, "NOT_SUP");
-  const char* err = fv(s, "ERROR");
-  if (n == 1) {
-    c.print("      %s = (%s & 0x01);\n", iout, t);
-    c.print("      if(%s == 1)\n", iout);
-    c.print("         %s = TRUE;\n", ns);
-    c.print("      else \n");
-    c.print("         %s = FALSE;\n", ns);
-    c.print("      %s = FALSE;\n", err);
-    return;
-  }
-  if (n >= 32)
-    c.print("      %s = %s;\n", iout, t);
-  else
-    c.print("      %s = (%s & 0x%X);\n", iout, t, low_mask(n));
-  const unsigned int sup = 0xFF000000u >> (32 - n);
-  const unsigned int error = (0xFE000000u >> (32 - n)) & ~1u;
-  if (n <= 8)
-    c.print("      if(%s == 0x%X)\n", iout, sup);
-  else
-    c.print("      if((%s & 0x%X) == 0x%X)\n", iout, sup, sup);
-  c.print("         %s = TRUE;\n", ns);
-  c.print("      else {\n");
-  c.print("         %s = FALSE;\n", ns);
-  if (n <= 8)
-    c.print("         if(%s == 0x%X)\n", iout, error);
-  else
-    c.print("         if((%s & 0x%X) == 0x%X)\n", iout, error, error);
-  c.print("            %s = TRUE;\n", err);
-  c.print("         else \n");
-  c.print("            %s = FALSE;\n", err);
-  c.print("         }\n");
+  read_i_status(s, t, n, "      ");
 }
 
 }  // namespace
@@ -724,4 +661,84 @@ void declare_read_temp(ust_block* signal, const std::string& temp) {
   if (!declared_read_temps.insert(signal).second) return;
   f_hdr.print("extern int %s;\n", temp.c_str());
   f_ram.print("int %s;\n", temp.c_str());
+}
+
+void read_i_status(ust_block* s, const char* t, int n, const char* indent) {
+  out_file& c = *f_code;
+  const std::string i0 = indent, i1 = i0 + "   ", i2 = i1 + "   ";
+  const char* a = i0.c_str();
+  const char* b = i1.c_str();
+  const char* d = i2.c_str();
+  const char* iout = fv(s, "IOUT");
+  const char* ns = fv(s, "NOT_SUP");
+  const char* err = fv(s, "ERROR");
+  if (n == 1) {
+    c.print("%s%s = (%s & 0x01);\n", a, iout, t);
+    c.print("%sif(%s == 1)\n", a, iout);
+    c.print("%s%s = TRUE;\n", b, ns);
+    c.print("%selse \n", a);
+    c.print("%s%s = FALSE;\n", b, ns);
+    c.print("%s%s = FALSE;\n", a, err);
+    return;
+  }
+  if (n >= 32)
+    c.print("%s%s = %s;\n", a, iout, t);
+  else
+    c.print("%s%s = (%s & 0x%X);\n", a, iout, t, low_mask(n));
+  // The field's top byte all ones is "not supported", 0xFE "error".
+  const unsigned int sup = 0xFF000000u >> (32 - n);
+  const unsigned int error = (0xFE000000u >> (32 - n)) & ~1u;
+  if (n <= 8)
+    c.print("%sif(%s == 0x%X)\n", a, iout, sup);
+  else
+    c.print("%sif((%s & 0x%X) == 0x%X)\n", a, iout, sup, sup);
+  c.print("%s%s = TRUE;\n", b, ns);
+  c.print("%selse {\n", a);
+  c.print("%s%s = FALSE;\n", b, ns);
+  if (n <= 8)
+    c.print("%sif(%s == 0x%X)\n", b, iout, error);
+  else
+    c.print("%sif((%s & 0x%X) == 0x%X)\n", b, iout, error, error);
+  c.print("%s%s = TRUE;\n", d, err);
+  c.print("%selse \n", b);
+  c.print("%s%s = FALSE;\n", d, err);
+  c.print("%s}\n", a);
+}
+
+void write_b_state(out_file& c, ust_block* s, const char* t, const char* indent) {
+  const std::string i0 = indent, i1 = i0 + "   ";
+  const char* a = i0.c_str();
+  const char* b = i1.c_str();
+  const char* bin = fv(s, "BIN");
+  const bool ns = linked(s, "NOT_SUP"), er = linked(s, "ERROR");
+  if (ns || er) {
+    if (ns) {
+      c.print("%sif(%s == TRUE)\n", a, fv(s, "NOT_SUP"));
+      c.print("%s%s = 0x03;\n", b, t);
+      if (er) {
+        c.print("%selse if(%s == TRUE)\n", a, fv(s, "ERROR"));
+        c.print("%s%s = 0x02;\n", b, t);
+      }
+    } else {
+      c.print("%sif(%s == TRUE)\n", a, fv(s, "ERROR"));
+      c.print("%s%s = 0x02;\n", b, t);
+    }
+    c.print("%selse if (%s == TRUE)\n", a, bin);
+    c.print("%s%s = 0x01;\n", b, t);
+    c.print("%selse \n", a);
+    c.print("%s%s = 0x00;\n", b, t);
+  } else if (constant_true(s, "NOT_SUP")) {
+    c.print("%s%s = 0x03;\n", a, t);
+  } else if (constant_true(s, "ERROR")) {
+    c.print("%s%s = 0x02;\n", a, t);
+  } else if (linked(s, "BIN")) {
+    c.print("%sif (%s == TRUE)\n", a, bin);
+    c.print("%s%s = 0x01;\n", b, t);
+    c.print("%selse \n", a);
+    c.print("%s%s = 0x00;\n", b, t);
+  } else if (constant_true(s, "BIN")) {
+    c.print("%s%s = 0x01;\n", a, t);
+  } else {
+    c.print("%s%s = 0;\n", a, t);
+  }
 }

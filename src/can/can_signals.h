@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model.h"
+#include "core/outfile.h"
 
 // Simulated CAN signal registers handed out so far in a SIMULATE build.
 extern int can_sim_address_counter;
@@ -45,6 +46,12 @@ void unpack_can_signal(ust_block* signal, const std::string& temp, const std::st
 // The default values of one receive signal block, set when its message
 // times out.
 void can_signal_defaults(ust_block* signal, const std::string& temp, read_style style = read_style::can_read);
+
+// The 2-bit state of a WRITE_B into its temporary, at an indentation.
+void write_b_state(out_file& f, ust_block* signal, const char* temp, const char* indent);
+// The output of a READ_I of n bits from its temporary, with the
+// not-supported and error tests, at an indentation.
+void read_i_status(ust_block* signal, const char* temp, int n, const char* indent);
 
 // Width in bits of a transmit (or receive) signal block; ends the run with
 // the undefined-channel message for any other type.

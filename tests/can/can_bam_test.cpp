@@ -11,27 +11,10 @@ using namespace can_test;
 
 namespace {
 
-struct bam_app : app {
-  gen_test::feeds feeds;
-  int next_input = 4000;
-  void setup(const std::string& blocks) {
-    read(port("S.PA", "S.N") + blocks);
-    can_host::give_all_slots();
-    number("S.PA", 0);
-    gen_init_can_protocols(block_tree);
-  }
-  std::string out(const std::string& blk, const std::string& field) { return gen_test::rec(block(blk), field).value; }
-  std::string input(const std::string& blk, const std::string& field) {
-    ust_fld& f = gen_test::rec(block(blk), field);
-    const std::string s = std::string(gen_test::slot_array(f.tpl->type_letter())) + "[" + std::to_string(next_input++) + "]";
-    feeds.link(f, s);
-    return s;
-  }
-  std::string vlsp() { return file("tmp_vlsp.c"); }
-};
+using bam_app = can_host::wired_app;
 
 std::string bam_net(const std::vector<std::string>& tx) {
-  return block("J1939_NTW", "S.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}, {{"RPTtx", "Tx_PGN_", tx}});
+  return port("S.PA", "S.N") + block("J1939_NTW", "S.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}, {{"RPTtx", "Tx_PGN_", tx}});
 }
 std::string bam(const std::vector<std::string>& signals, values v = {}) {
   return block("J1939_BAM", "S.B", v, {{"RPT", "DATA_", signals}});
@@ -157,7 +140,7 @@ struct curv_app : bam_app {
     curve_values.emplace("FILE", "\"cv.dat\"");
     curve_values.emplace("X_TABLE", "\"XT\"");
     curve_values.emplace("Y_TABLE", "\"Y.T\"");
-    read(port("S.PA", "S.N") + bam_net({"S.C"}) + can_test::block("J1939_CURV", "S.C", curv_values) +
+    read(bam_net({"S.C"}) + can_test::block("J1939_CURV", "S.C", curv_values) +
          can_test::block(curve_type, "S.K", curve_values));
     can_host::give_all_slots();
     ust_fld& in = gen_test::rec(block("S.C"), "CURVE_BLK");
@@ -233,7 +216,7 @@ TEST(J1939Curv, Refusals) {
       } else {
         values c = r.curve;
         c.emplace("FILE", "\"cv.dat\"");
-        a.read(port("S.PA", "S.N") + bam_net({"S.C"}) + block("J1939_CURV", "S.C") + block(r.type, "S.K", c));
+        a.read(bam_net({"S.C"}) + block("J1939_CURV", "S.C") + block(r.type, "S.K", c));
         a.number("S.PA", 0);
         gen_init_can_protocols(block_tree);
       }

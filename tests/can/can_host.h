@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "can/can_fixture.h"
 #include "core/rc.h"
 #include "e2e.h"
 #include "gen_fixture.h"
@@ -23,6 +24,30 @@ inline void give_all_slots() {
     });
   });
 }
+
+// A CAN application whose outputs have storage and whose inputs a test
+// links to slots from 4000 on, as the storage passes and producers would.
+struct wired_app : can_test::app {
+  gen_test::feeds feeds;
+  int next_input = 4000;
+  // Reads the blocks, gives the outputs storage, numbers the ports from 0
+  // and runs the start-up.
+  void setup(const std::string& blocks, const std::vector<std::string>& ports = {"S.PA"}) {
+    read(blocks);
+    give_all_slots();
+    for (size_t i = 0; i < ports.size(); ++i) number(ports[i], static_cast<int>(i));
+    gen_init_can_protocols(block_tree);
+  }
+  std::string out(const std::string& blk, const std::string& field) { return gen_test::rec(block(blk), field).value; }
+  // Links an input of a block to a fresh slot of its array; the slot text.
+  std::string input(const std::string& blk, const std::string& field) {
+    ust_fld& f = gen_test::rec(block(blk), field);
+    const std::string s = std::string(gen_test::slot_array(f.tpl->type_letter())) + "[" + std::to_string(next_input++) + "]";
+    feeds.link(f, s);
+    return s;
+  }
+  std::string vlsp() { return file("tmp_vlsp.c"); }
+};
 
 // The locals every generated task function declares.
 constexpr const char* task_locals =

@@ -10,26 +10,11 @@ using namespace can_test;
 
 namespace {
 
-struct j1939_app : app {
-  gen_test::feeds feeds;
-  int next_input = 4000;
-  void setup(const std::string& blocks) {
-    read(port("S.PA", "S.N") + blocks);
-    can_host::give_all_slots();
-    number("S.PA", 0);
-    gen_init_can_protocols(block_tree);
-  }
-  std::string out(const std::string& blk, const std::string& field) { return gen_test::rec(block(blk), field).value; }
-  std::string input(const std::string& blk, const std::string& field) {
-    ust_fld& f = gen_test::rec(block(blk), field);
-    const std::string s = std::string(gen_test::slot_array(f.tpl->type_letter())) + "[" + std::to_string(next_input++) + "]";
-    feeds.link(f, s);
-    return s;
-  }
-};
+using j1939_app = can_host::wired_app;
 
 std::string network(const std::vector<std::string>& rcv, const std::string& rg = "10") {
-  return block("J1939_NTW", "S.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}, {{"RPTrcv", "Rcv_PGN_", rcv}}, rg);
+  return port("S.PA", "S.N") +
+         block("J1939_NTW", "S.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}, {{"RPTrcv", "Rcv_PGN_", rcv}}, rg);
 }
 std::string message(const std::string& type, const std::string& name, const std::vector<std::string>& signals,
                     values v = {}) {

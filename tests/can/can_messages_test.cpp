@@ -16,25 +16,7 @@ using namespace can_test;
 
 namespace {
 
-// An application with every output given storage before the start-up.
-struct msg_app : app {
-  gen_test::feeds feeds;
-  int next_input = 4000;
-  void setup(const std::string& blocks, const std::vector<std::string>& ports) {
-    read(blocks);
-    can_host::give_all_slots();
-    for (size_t i = 0; i < ports.size(); ++i) number(ports[i], static_cast<int>(i));
-    gen_init_can_protocols(block_tree);
-  }
-  // Links an input of a block to a fresh slot of its array; the slot text.
-  std::string input(const std::string& blk, const std::string& field) {
-    ust_fld& f = gen_test::rec(block(blk), field);
-    const std::string s = std::string(gen_test::slot_array(f.tpl->type_letter())) + "[" + std::to_string(next_input++) + "]";
-    feeds.link(f, s);
-    return s;
-  }
-  std::string out(const std::string& blk, const std::string& field) { return gen_test::rec(block(blk), field).value; }
-};
+using msg_app = can_host::wired_app;
 
 std::string copen_net(const std::string& name, const std::vector<std::string>& pdo, const std::vector<std::string>& nmt = {}) {
   return block("COPEN_NTW", name, {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "1"}}, {{"RPTpdo", "PDO_", pdo}, {"RPTnmt", "MSG_", nmt}});

@@ -378,6 +378,47 @@ void CustomTxIdNow(int port, uint32 id);
 void J1939SendMsgNow(int port, uint32 id, J1939Message_t* buffer, int length);
 void CustomSendMsgNow(int port, uint32 id, CustomMessage_t* buffer, int length);
 
+/* The fieldbus master of the simulation build. */
+struct IORec {
+  int Type;
+  int UnitIdx;
+  int FuncCode;
+  int StartIdx;
+  int NumPoints;
+  void (*MoveData)(unsigned char* pData);
+};
+struct FieldBusMstr {
+  int* pBlockEnable;
+  REAL* pScanRate;
+  REAL* pTimeOut;
+  REAL* pConnectTO;
+  int* pErrorCntRst;
+  int* pProtoId;
+  INTEGER* pIpAddr1;
+  INTEGER* pIpAddr2;
+  INTEGER* pIpAddr3;
+  INTEGER* pIpAddr4;
+  int* pLinkError;
+  REAL* pScanTime;
+  REAL* pIdleTime;
+  INTEGER* pErrorNum;
+  int* pExceptError;
+  INTEGER* pMsgSendCnt;
+  INTEGER* pMsgRecvCnt;
+  INTEGER* pTimeoutCnt;
+  INTEGER* BlockState;
+  unsigned long NextScan;
+  struct IORec* pRecBase;
+  void (*pLoadDefaults)(void);
+  int (*pCheckLnkErr)(void);
+  int NumRec;
+};
+void FieldBusScanMstr(struct FieldBusMstr* master, int port, int* work);
+enum { RED_MR_B_UPDATE = 1, RED_MR_R_UPDATE = 2 };
+int SendSysMessage(int code, int index, int value, int unused);
+unsigned short ntohs(unsigned short v);
+unsigned long GetTickCount(void);
+
 /* Board status and the simulated registers. */
 #ifndef RT_FAULT_STATES
 #define RT_FAULT_STATES
