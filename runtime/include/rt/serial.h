@@ -182,10 +182,6 @@ struct sockaddr_in {
     uint32 s_addr;
   } sin_addr;
 };
-struct sockaddr;
-#ifndef READTIMEOUT
-#define READTIMEOUT (-3)
-#endif
 enum { VL_CR_SOCKET, VL_CONNECT, VL_WRITE };
 #define TCP_5553 108
 #define INVALID_SOCKET (-1)
