@@ -131,9 +131,9 @@ void sim_map_blocks(ust_block* tree) {
   });
 }
 
-// Platform channels come with the platform mapping; then the SIM blocks and
-// the field-bus blocks.
+// The platform channels, the SIM blocks, then the field-bus blocks.
 void sim_map_io() {
+  sim_map_platform_io(block_tree);
   sim_map_blocks(block_tree);
   sim_map_fbus_blocks();
 }
