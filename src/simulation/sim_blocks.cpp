@@ -20,8 +20,6 @@ int sim_out_count = 0;
 
 enum { SIM_RATEGRP = 0, SIM_VALUE = 1, SIM_DISPLAY = 2 };
 
-unsigned long ul(uint32_t a) { return a; }
-
 // Left subtree, the block, its children, the right subtree.
 template <typename F>
 void walk_in_order(ust_block* b, F&& f) {

@@ -7,10 +7,6 @@
 
 namespace {
 
-void lines(out_file& f, std::initializer_list<const char*> texts) {
-  for (const char* t : texts) f.print("%s\n", t);
-}
-
 // The functions of the simulator's operations library that the copy code
 // calls, with their parameter lists.
 struct op_function {

@@ -16,8 +16,6 @@
 
 namespace {
 
-unsigned long ul(uint32_t a) { return a; }
-
 std::string hex_reg(uint32_t a) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "(uint16 *)wx%1lX", ul(a));
