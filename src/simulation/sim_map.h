@@ -41,7 +41,12 @@ void sim_map_bool_in_board(ust_block* board);
 void sim_map_bool_out_board(ust_block* board);
 void sim_map_analog_board(ust_block* board);
 void sim_map_temperature_board(ust_block* board);
+// A CAN port: its networks' status values and message signals, its status block.
 void sim_map_can_port(ust_block* port);
+void sim_map_j1939_network(ust_block* n);
+void sim_map_custom_network(ust_block* n);
+void sim_map_canopen_network(ust_block* n);
+void sim_map_rt_can_network(ust_block* n);
 void sim_map_ai_mpu_eng(uint32_t a, ust_block* b, const std::string& card_fault);
 void sim_map_bool_in(uint32_t a, int ch, ust_block* b);
 void sim_map_ai_pwm(uint32_t a, int ch, ust_block* b);

@@ -445,7 +445,3 @@ void sim_map_platform_io(ust_block* node) {
   if (node->tpl && node->type() == "ZEPH") sim_map_zeph_platform(node);
   sim_map_platform_io(node->right);
 }
-
-// CAN ports are mapped with the CAN networks' signals, not built yet: a port
-// adds no register here.
-void sim_map_can_port(ust_block*) {}
