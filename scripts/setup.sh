@@ -18,6 +18,14 @@ for p in g++ gcc cmake make libgtest-dev zlib1g-dev gcc-powerpc-linux-gnu binuti
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then install "${need[@]}"; fi
+# The 32-bit simulation library: the multilib packages of the installed gcc
+# (the unversioned gcc-multilib would remove the PowerPC cross compiler).
+gv=$(gcc -dumpversion | cut -d. -f1)
+multilib=()
+for p in "gcc-$gv-multilib" "g++-$gv-multilib"; do
+  dpkg -s "$p" >/dev/null 2>&1 || multilib+=("$p")
+done
+if [ ${#multilib[@]} -gt 0 ]; then install "${multilib[@]}"; fi
 # libFuzzer and the sanitizer runtimes of the installed clang (scripts/fuzz.sh).
 v=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
 if ! dpkg -s "libclang-rt-$v-dev" >/dev/null 2>&1; then

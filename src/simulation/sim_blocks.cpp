@@ -20,8 +20,6 @@ int sim_out_count = 0;
 
 enum { SIM_RATEGRP = 0, SIM_VALUE = 1, SIM_DISPLAY = 2 };
 
-unsigned long ul(uint32_t a) { return a; }
-
 // Left subtree, the block, its children, the right subtree.
 template <typename F>
 void walk_in_order(ust_block* b, F&& f) {
@@ -131,9 +129,9 @@ void sim_map_blocks(ust_block* tree) {
   });
 }
 
-// Platform channels come with the platform mapping; then the SIM blocks and
-// the field-bus blocks.
+// The platform channels, the SIM blocks, then the field-bus blocks.
 void sim_map_io() {
+  sim_map_platform_io(block_tree);
   sim_map_blocks(block_tree);
   sim_map_fbus_blocks();
 }

@@ -7,10 +7,6 @@
 
 namespace {
 
-void lines(out_file& f, std::initializer_list<const char*> texts) {
-  for (const char* t : texts) f.print("%s\n", t);
-}
-
 // The functions of the simulator's operations library that the copy code
 // calls, with their parameter lists.
 struct op_function {
@@ -21,7 +17,7 @@ const op_function op_functions[] = {
     {"Ecm_Status", "float *fail, uint16 *Status, int modFault"},
     {"Pwm_Driver", "float *out1, float freq, uint16 *DutyAddr, uint16 *FreqAddr, int modFault"},
     {"Rzw_Status", "float *fail, uint16 *Status, int modFault"},
-    {"An_Out_420", "float *out1, float gain, float offset, uint16 *OutAddr, int modFault"},
+    {"An_Out_420", "float *out1, float gain, float offset, float val_4, float val_20, float fail, uint16 *OutAddrHi, uint16 *OutAddrLo, uint16 *ReadBack"},
     {"Act_Out", "float *out1, float gain, float offset, uint16 *OutAddr, uint16 *FbAddr, int modFault"},
     {"CanReadA", "float *in, uint16 *ValAddrLo, uint16 *ValAddrHi"},
     {"CanReadI", "float *in, uint16 *ValAddrLo, uint16 *ValAddrHi"},
@@ -35,21 +31,21 @@ const op_function op_functions[] = {
     {"Misfire", "float *in, float *out1, uint16 *SpeedAddr, uint16 *MisfireAddr"},
     {"Kqd_Status", "float *fail, uint16 *Status, int modFault"},
     {"H_Bridge", "float *out1, float *out2, uint16 *DirAddr, uint16 *DutyAddr, int modFault"},
-    {"Ai_Uego", "float *in1, float *in2, uint16 *UaHi, uint16 *UaLo, uint16 *UrHi, uint16 *UrLo"},
+    {"Ai_Uego", "float *UAVolts, float *URVolts, float *AmpOffset, float *RI_Offset, float *RI_Gain, int *CalProg, int *FltNum, int *Version, int *ICNum, float *out1, float *out2, float *out3, float *out4, uint16 *RangeAddr, uint16 *SensorColdAddr, uint16 *StartCalAddr, uint16 *SnsrTypeAddr, uint16 *UAAddrHi, uint16 *UAAddrLo, uint16 *URAddrHi, uint16 *URAddrLo, uint16 *AmpOffsetAddrHi, uint16 *AmpOffsetAddrLo, uint16 *RiOffsetAddrHi, uint16 *RiOffsetAddrLo, uint16 *RiGainAddrHi, uint16 *RiGainAddrLo, uint16 *CalProgAddr, uint16 *FltNumAddr, uint16 *VersionAddr, uint16 *ICNumAddr"},
     {"Sync_Spark", "float *out1, float *out2, uint16 *TimingAddr, uint16 *DwellAddr, int modFault"},
     {"Per_Inj", "float *out1, float *out2, uint16 *PeriodAddr, uint16 *PulseAddr, int modFault"},
     {"Sync_Inj", "float *out1, float *out2, uint16 *TimingAddr, uint16 *PulseAddr, int modFault"},
-    {"Bo_W_Sts", "float *out1, uint16 *outAddr, uint16 *ReadBack, int chan"},
-    {"Ao_Pwm", "float *out1, float freq, uint16 *DutyAddr, uint16 *FreqAddr, int modFault"},
+    {"Bo_W_Sts", "int *ShortFlt, int *OpenFlt, float *CurFb, float *out1, uint16 *Addr, uint16 *ShortFault, uint16 *OpenFault, uint16 *Curr_fb_hi, uint16 *Curr_fb_lo"},
+    {"Ao_Pwm", "float *out1, float *out2, uint16 *DCAddrHi, uint16 *DCAddrLo, uint16 *FreqAddrHi, uint16 *FreqAddrLo"},
     {"Ao_Pwm_Flt", "float *fail, uint16 *Status, int chan"},
-    {"Ai_Intrvl", "float *in, float gain, uint16 *IntervalHi, uint16 *IntervalLo, int modFault"},
-    {"Ai_Ego", "float *in, float gain, float offset, uint16 *InAddr, int modFault"},
+    {"Ai_Intrvl", "float *in1, float *in2, uint16 *IntrvlAddrLo, uint16 *IntrvlAddrHi, uint16 *FiltAddrLo, uint16 *FiltAddrHi"},
+    {"Ai_Ego", "float *in1, float *in2, float *in3, float *in4, float *in5, float *in6, float *in7, uint16 *DutyCycleLo, uint16 *DutyCycleHi, uint16 *AiEgoLo, uint16 *AiEgoHi, uint16 *HiPeakLo, uint16 *HiPeakHi, uint16 *LoPeakLo, uint16 *LoPeakHi, uint16 *SamplesLo, uint16 *SamplesHi, uint16 *AvgLo, uint16 *AvgHi, uint16 *NewSamp"},
     {"Ai_Frq", "float *in, float gain, uint16 *FreqHi, uint16 *FreqLo, int modFault"},
-    {"Ai_Pwm", "float *in1, float *in2, uint16 *DutyAddr, uint16 *FreqAddr, int modFault"},
+    {"Ai_Pwm", "float *in1, float *in2, float *in3, int type, uint16 *FreqAddrLo, uint16 *FreqAddrHi, uint16 *DCAddrLo, uint16 *DCAddrHi, uint16 *FaultAddr"},
     {"An_In_RZW", "float *in, float gain, float offset, uint16 *InAddr, int modFault"},
     {"An_In_YUL5", "float *in, float gain, float offset, uint16 *InAddr, int modFault"},
-    {"An_In_ZEPH", "float *in, float gain, float offset, int type, uint16 *InAddr, int modFault"},
-    {"Ai_Temp_ZEPH", "float *in, int type, uint16 *InAddr, int modFault"},
+    {"An_In_ZEPH", "float *in, float type, float gain, float offset, float val_lo, float val_hi, uint16 *ValAddrHi, uint16 *ValAddrLo, int Chan"},
+    {"Ai_Temp_ZEPH", "float *in, uint16 *TemperatureLo, uint16 *TemperatureHi"},
     {"An_In_KQDHD", "float *in, float gain, float offset, uint16 *InAddr, int modFault"},
     {"FbusAi", "float *val, float gain, float offset, float eng_hi, float eng_lo, float raw_hi, float raw_lo, int type, uint16 *vmeAddr"},
     {"FbusAo", "float *val, float gain, float offset, float eng_hi, float eng_lo, float raw_hi, float raw_lo, uint16 *vmeAddr"},
@@ -69,7 +65,7 @@ const op_function op_functions[] = {
     {"JV_BO", "float *out,uint16 *outAddr, uint16 *ReadBack, uint16 ReadBackError"},
     {"JV_BI", "float *out, int chan, uint16 *ReadBack"},
     {"Status_6847", "float *fail, uint16 *Status, int modFault"},
-    {"Status_ZEPH", "float *fail, uint16 *Status, int modFault"},
+    {"Status_ZEPH", "float *in1, float *in2, float *in3, float *in4, float *in5, float *in6, float *in7, float *in8, float *in9, float *in10, float *in11, float *in12, uint16 *Ai_KeySwitch, uint16 *Ai_KeepAlive, uint16 *Ai_ForceBoot, uint16 *Ps_24VAddr, uint16 *Ps_5VAddr, uint16 *Ps_3_3VAddr, uint16 *Ps_15VAddr, uint16 *Ps_neg15VAddr, uint16 *Ps_5VxdcAddr, uint16 *Ps_HVxdcrAddr, uint16 *Ps_vddVAddr, uint16 *Ai_TemperatureAddr"},
     {"Ai_4_20_Vask", "float *in, float gain, float offset, uint16 *InAddr, int modFault"},
     {"Ao_4_20_Vask", "float *out1, float gain, float offset, uint16 *OutAddr, int modFault"},
     {"Status_Vask", "float *fail, uint16 *Status, int modFault"},
@@ -84,7 +80,7 @@ const op_function op_functions[] = {
     {"Ai_Cj_Kro", "float *in, uint16 *InAddr, int modFault"},
     {"Ai_Tc_Kro", "float *in, int type, uint16 *InAddr, int modFault"},
     {"Ai_Rtd_Kro", "float *in, int type, uint16 *InAddr, int modFault"},
-    {"Ai_Mpu_Eng", "float *in, float teeth, int hz_rpm, uint16 *PeriodHi, uint16 *PeriodLo, int modFault"},
+    {"Ai_Mpu_Eng", "float *in1, float *in2, float *in3, float *in4, float teeth, int hz_rpm, uint16 *FreqAddrHi, uint16 *FreqAddrLo, uint16 *DerivAddrHi, uint16 *DerivAddrLo, uint16 *NewSpeedAddr, uint16 *MisfireAddrHi, uint16 *MisfireAddrLo, int modFault"},
     {"AI_Combo", "float *in, float gain, float offset, int type, uint16 *InAddr, int modFault"},
     {"AI_420_hd", "float *in, float gain, float offset, uint16 *InAddr, int modFault"},
     {"AI_RTD_hd", "float *in, int type, uint16 *InAddr, int modFault"},

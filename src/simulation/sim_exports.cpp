@@ -17,12 +17,6 @@
 
 namespace {
 
-unsigned long ul(uint32_t a) { return a; }
-
-void lines(out_file& f, std::initializer_list<const char*> texts) {
-  for (const char* t : texts) f.print("%s\n", t);
-}
-
 // An exported function of tmp_sim.cpp: its prototype, then its head.
 void exported(const char* signature) {
   f_sim1.print("extern \"C\" __declspec( dllexport ) %s;\n", signature);

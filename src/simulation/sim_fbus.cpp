@@ -22,8 +22,6 @@ int fbus_sim_counter = 0;
 // above their base, inside the range of the fourth number after them.
 std::vector<int> aio_numbers;
 
-unsigned long ul(uint32_t a) { return a; }
-
 // The next range base; a number whose range holds an earlier FBUS_AIO's
 // outputs is passed over, so that no register is declared twice.
 uint32_t next_range() {

@@ -46,10 +46,6 @@ void open_sim_file(out_file& f, const char* name) {
   con("Creating %s\n", name);
 }
 
-void lines(out_file& f, std::initializer_list<const char*> texts) {
-  for (const char* t : texts) f.print("%s\n", t);
-}
-
 // A first-time flag: its definition, its C++ declaration and its C declaration.
 void first_time_flag(const char* name, bool cpp_before_hdr) {
   f_init.print("int %s = 1;\n", name);

@@ -1,6 +1,7 @@
 // The files of the simulation library and their scratch pieces.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/outfile.h"
 
@@ -21,3 +22,10 @@ void gen_sim_interface_header();
 void append_sim_piece(out_file& target, out_file& piece);
 // Forgets the simulation state of a run.
 void reset_simulation_state();
+
+// An address as the "%1lX" of the generated text takes it.
+inline unsigned long ul(uint32_t a) { return a; }
+// Each text as one line of f.
+inline void lines(out_file& f, std::initializer_list<const char*> texts) {
+  for (const char* t : texts) f.print("%s\n", t);
+}

@@ -1,6 +1,7 @@
 // The end-of-pass mapping of the application's I/O to simulated registers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/model.h"
@@ -29,3 +30,34 @@ void sim_map_fbus_ai(ust_block* b);
 void sim_map_fbus_ao(ust_block* b);
 void sim_map_fbus_aio(ust_block* b);
 void reset_fbus_sim();
+
+// The ZEPH platform: the walk and the channel mappers.
+void sim_map_platform_io(ust_block* node);
+void sim_map_zeph_platform(ust_block* platform);
+void sim_map_main_card(ust_block* card);
+void sim_map_eid_card(ust_block* card);
+void sim_map_aux_card(ust_block* card);
+void sim_map_bool_in_board(ust_block* board);
+void sim_map_bool_out_board(ust_block* board);
+void sim_map_analog_board(ust_block* board);
+void sim_map_temperature_board(ust_block* board);
+// A CAN port: its networks' status values and message signals, its status block.
+void sim_map_can_port(ust_block* port);
+void sim_map_j1939_network(ust_block* n);
+void sim_map_custom_network(ust_block* n);
+void sim_map_canopen_network(ust_block* n);
+void sim_map_rt_can_network(ust_block* n);
+void sim_map_ai_mpu_eng(uint32_t a, ust_block* b, const std::string& card_fault);
+void sim_map_bool_in(uint32_t a, int ch, ust_block* b);
+void sim_map_ai_pwm(uint32_t a, int ch, ust_block* b);
+void sim_map_ao_pwm(uint32_t a, int ch, ust_block* b);
+void sim_map_bool_out(uint32_t a, int ch, ust_block* b);
+void sim_map_bo_w_sts(uint32_t a, int ch, ust_block* b);
+void sim_map_an_in(uint32_t a, int ch, ust_block* b);
+void sim_map_ai_intrvl(ust_block* b, uint32_t a);
+void sim_map_ai_ego(ust_block* b, uint32_t a);
+void sim_map_ai_uego(uint32_t a, int u, ust_block* b);
+void sim_map_status_zeph(ust_block* b, int k);
+void sim_map_ao_zeph(uint32_t a, int n, ust_block* b);
+void sim_map_ai_temperature(ust_block* b, uint32_t a);
+void sim_map_ai_cj_zeph(ust_block* b, uint32_t a);

@@ -7,8 +7,6 @@
 
 namespace {
 
-unsigned long ul(uint32_t a) { return a; }
-
 // The three declarations of one item in tmp_sim.h and its two later branches.
 void declare_in_header(const char* type, const std::string& name) {
   f_sim_h.print("extern \"C\" %s *%s;\n", type, name.c_str());

@@ -129,6 +129,38 @@ TEST(SimulationRun, EveryBlockFileBeginsWithThePrologue) {
   EXPECT_TRUE(contains(w.read("tools.log"), "[-c] [tmp_blk1.c]"));
 }
 
+TEST(SimulationRun, ZephChannelsMapAndCompile) {
+  const app::values rg{{"RATEGRP", "\"160\""}};
+  workdir w;
+  w.write("app.CDR",
+          app::file(app::block("ZEPH", "_MASTER.ZEPH", {{"SLOT_1", "SHEET1.MAIN"}}) +
+                    app::block("ZEPH_MAIN", "SHEET1.MAIN",
+                               {{"ZEPH_B_IN", "SHEET1.BI"}, {"ZEPH_B_OUT", "SHEET1.BO"}, {"ZEPH_ANALOG", "SHEET1.ANA"},
+                                {"ZEPH_TEMPERATURE", "SHEET1.TMP"}, {"SS_1", "SHEET1.SPD"}, {"STATUS_ZEPH", "SHEET1.ST"}}) +
+                    app::block("ZEPH_B_IN", "SHEET1.BI", {{"BI_1", "SHEET1.PWMIN"}}) +
+                    app::block("ZEPH_B_OUT", "SHEET1.BO", {{"HS_BO_1", "SHEET1.BOW"}}) +
+                    app::block("ZEPH_ANALOG", "SHEET1.ANA",
+                               {{"AI_1", "SHEET1.EGO"}, {"AI_2", "SHEET1.INT"}, {"AI_3", "SHEET1.AN"},
+                                {"AO_1", "SHEET1.AO"}, {"UEGO_1", "SHEET1.UEGO"}}) +
+                    app::block("ZEPH_TEMPERATURE", "SHEET1.TMP", {{"RTD_TC1", "SHEET1.T1"}}) +
+                    app::block("AI_PWM", "SHEET1.PWMIN", rg) + app::block("BO_W_STS", "SHEET1.BOW", rg) +
+                    app::block("AI_EGO", "SHEET1.EGO", rg) + app::block("AI_INTRVL", "SHEET1.INT", rg) +
+                    app::block("AN_IN", "SHEET1.AN", rg) + app::block("AO_ZEPH", "SHEET1.AO", rg) +
+                    app::block("AI_UEGO", "SHEET1.UEGO", rg) + app::block("AI_TEMPERATURE", "SHEET1.T1", rg) +
+                    app::block("AI_MPU_ENG", "SHEET1.SPD", rg) + app::block("STATUS_ZEPH", "SHEET1.ST", rg) +
+                    sim_blocks()));
+  auto r = w.run({"app", "AUTORUN", "SIMULATE"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string copy = w.read("tmp_copy.cpp");
+  for (const char* call : {"   Ai_Pwm(", "   Bo_W_Sts(", "   Ai_Ego(", "   Ai_Intrvl(", "   An_In_ZEPH(", "   An_Out_420(",
+                           "   Ai_Uego(", "   Ai_Temp_ZEPH(", "   Ai_Mpu_Eng(", "   Status_ZEPH("})
+    EXPECT_TRUE(contains(copy, call)) << call;
+  // Platform channels come before the SIM blocks' rows.
+  const std::string itab = w.read("tmp_itab.txt");
+  EXPECT_LT(itab.find("SHEET1.T1"), itab.find("SHEET1.AIN"));
+  EXPECT_TRUE(contains(w.read("tmp_sim.cpp"), "   InitZEPHHw();\n"));
+}
+
 TEST(SimulationRun, AFailedCompileOrLinkEndsWith2) {
   for (const char* step : {"tmp_ram.c", "-shared"}) {
     SCOPED_TRACE(step);

@@ -2,6 +2,7 @@
 // free-time function.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,28 @@ TEST_F(FieldBus, RangesRegistersAndRows) {
                                        "   free(Buf);\n   " + b1 + "(wx80050200);\n"));
   EXPECT_TRUE(contains(sim1, "   Buf=(char *)malloc(4);\n   PackFieldBusData(2, Buf ,*wx80050700,*wx80050701);\n   " +
                                  b18 + "(Buf);\n   free(Buf);\n"));
+}
+
+// The field-bus packing functions as written, compiled and run on this host.
+TEST(SimExports, PackAndUnpackFieldBusDataOnTheHost) {
+  sim_fixture fx;
+  gen_sim_exports();
+  const std::string sim1 = fx.sim("f_sim1");
+  const size_t b = sim1.find("void PackFieldBusData("), e = sim1.find("typedef unsigned int        PROCESS;");
+  ASSERT_NE(b, std::string::npos);
+  ASSERT_NE(e, std::string::npos);
+  e2e::workdir w;
+  e2e::write_file(w / "pack.cpp", "#include <stdarg.h>\n#include <stdio.h>\ntypedef unsigned short uint16;\n" +
+                                      sim1.substr(b, e - b) +
+                                      "int main() {\n  unsigned short buf[3];\n  uint16 a, b, c;\n"
+                                      "  PackFieldBusData(3, (char *)buf, 0x1234, 0xFFFF, 7);\n"
+                                      "  printf(\"%04X %04X %04X\\n\", buf[0], buf[1], buf[2]);\n"
+                                      "  UnPackFieldBusData(3, (char *)buf, &a, &b, &c);\n"
+                                      "  printf(\"%04X %04X %04X\\n\", a, b, c);\n  return 0;\n}\n");
+  const std::string dir = e2e::quote(w.path().string());
+  ASSERT_EQ(std::system(("cd " + dir + " && c++ -w pack.cpp -o pack > cc.out 2>&1 && ./pack > run.out").c_str()), 0)
+      << w.read("cc.out");
+  EXPECT_EQ(w.read("run.out"), "1234 FFFF 0007\n1234 FFFF 0007\n");
 }
 
 TEST(SimExports, GettersModbusLimitsAndAppName) {
