@@ -9,23 +9,23 @@ void take_rows(int* rx, int* tx, int r, int t) {
 }
 }  // namespace
 
-void gen_remote_node_net_setup_rtd(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+void node_net_setup_standin_rtd(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
                                    int) {
   take_rows(rx, tx, 3, 0);
 }
-void gen_remote_node_net_setup_aio(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+void node_net_setup_standin_aio(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
                                    int) {
   take_rows(rx, tx, 4, 1);
 }
-void gen_remote_node_net_setup_bi(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+void node_net_setup_standin_bi(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
                                   int) {
   take_rows(rx, tx, 1, 0);
 }
-void gen_remote_node_net_setup_bo(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+void node_net_setup_standin_bo(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
                                   int) {
   take_rows(rx, tx, 1, 1);
 }
-void gen_remote_node_net_setup_tc(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
+void node_net_setup_standin_tc(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
                                   int) {
   take_rows(rx, tx, 3, 0);
 }

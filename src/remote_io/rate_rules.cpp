@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "can/rt_supervision_standin.h"
 #include "core/model.h"
 #include "core/rategroups.h"
 #include "remote_io/remote_io.h"
@@ -92,6 +93,7 @@ void set_rtcan_ntw_rate(const std::string&, ust_block* network, void*) {
 }
 
 void reset_remote_io_state() {
+  reset_rt_supervision();
   members().built = false;
   members().blocks.clear();
 }

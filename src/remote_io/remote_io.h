@@ -15,6 +15,8 @@ bool remote_channel_block_codegen(const std::string& type, ust_block* b);
 
 // A node's flag: 1 when a CANopen network lists it (set by the rate rules).
 inline int& on_copen(ust_block* node) { return node->kw[KW_TUNE_MARK]; }
+// A node's packed network word of its second real-time network.
+inline int& second_net_table_index(ust_block* node) { return node->kw[KW_TUNE_INDEX]; }
 // A node's networks (1, or 2 for a node on two redundant networks) and a
 // channel's copy of its node's count; 0 is read as 1.
 inline int& net_count(ust_block* b) { return b->kw[KW_NET_COUNT]; }

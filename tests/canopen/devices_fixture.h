@@ -126,6 +126,22 @@ void answering_yes(F f) {
 // The slot text a record was given by app::slots.
 inline std::string slot(ust_block* b, const std::string& field) { return gen_test::rec(b, field).value; }
 
+// Compiles a C program with the stand-in runtime's headers in the output
+// files' folder and runs it; what it printed ("" and a failure when it
+// does not build).
+inline std::string compile_and_run(const std::string& c) {
+  const std::string dir = std::filesystem::path(f_hdr.path()).parent_path().string();
+  e2e::write_file(dir + "/host.c", c);
+  const std::string cmd = "cc -std=gnu99 -w -I " + e2e::quote(RUNTIME_INCLUDE) + " -o " + e2e::quote(dir + "/host") +
+                          " " + e2e::quote(dir + "/host.c") + " > " + e2e::quote(dir + "/host.out") + " 2>&1 && " +
+                          e2e::quote(dir + "/host") + " > " + e2e::quote(dir + "/run.out");
+  if (std::system(cmd.c_str()) != 0) {
+    ADD_FAILURE() << e2e::read_file(dir + "/host.out") << "\n--- host.c ---\n" << c;
+    return "";
+  }
+  return e2e::read_file(dir + "/run.out");
+}
+
 // Compiles the generated text into a host program with a fake CANopen
 // runtime on ports A and B: receive rows and FIFO rows, sends printed
 // ("PDO n len: bytes", "SDO cob: bytes"), an SDO reply the test sets up
@@ -195,16 +211,7 @@ void VURE_vmeWrUint16(unsigned long a, unsigned short v) { (void)a; (void)v; }
        " unsigned int tusl1 = 0, tusl2 = 0; uint8 tuc1; REAL* tptr1; INTEGER* tpti1; int ps;\n" +
        a.code() + "\n}\n";
   c += "int main(void) {\n" + main_body + "\nreturn 0;\n}\n";
-  const std::string dir = std::filesystem::path(f_hdr.path()).parent_path().string();
-  e2e::write_file(dir + "/host.c", c);
-  const std::string cmd = "cc -std=gnu99 -w -I " + e2e::quote(RUNTIME_INCLUDE) + " -o " + e2e::quote(dir + "/host") +
-                          " " + e2e::quote(dir + "/host.c") + " > " + e2e::quote(dir + "/host.out") + " 2>&1 && " +
-                          e2e::quote(dir + "/host") + " > " + e2e::quote(dir + "/run.out");
-  if (std::system(cmd.c_str()) != 0) {
-    ADD_FAILURE() << e2e::read_file(dir + "/host.out") << "\n--- host.c ---\n" << c;
-    return "";
-  }
-  return e2e::read_file(dir + "/run.out");
+  return compile_and_run(c);
 }
 
 }  // namespace co_test

@@ -1,6 +1,7 @@
 // The remote I/O channel blocks: the dispatcher, the channel link, the
 // fail-to values, the bit picks, and host runs of the output and input code.
 #include "can/can_fixture.h"
+#include "canopen/devices_fixture.h"
 #include "core/app_builder.h"
 #include "can/can_network_blocks.h"
 #include "remote_io/remote_io.h"
@@ -135,16 +136,7 @@ std::string run(channel_app& a, const std::string& body) {
        "int IsIOLockSet(void) { return io_lock; }\n"
        "static void cycle(void) {\n REAL tr1, tr2, tr3; unsigned short tus1; short ts1;\n" +
        a.code() + "\n}\nint main(void) {\n" + body + "\nreturn 0;\n}\n";
-  const std::string dir = std::filesystem::path(f_hdr.path()).parent_path().string();
-  e2e::write_file(dir + "/host.c", c);
-  const std::string cmd = "cc -std=gnu99 -w -I " + e2e::quote(RUNTIME_INCLUDE) + " -o " + e2e::quote(dir + "/host") +
-                          " " + e2e::quote(dir + "/host.c") + " > " + e2e::quote(dir + "/host.out") + " 2>&1 && " +
-                          e2e::quote(dir + "/host") + " > " + e2e::quote(dir + "/run.out");
-  if (std::system(cmd.c_str()) != 0) {
-    ADD_FAILURE() << e2e::read_file(dir + "/host.out") << "\n--- host.c ---\n" << c;
-    return "";
-  }
-  return e2e::read_file(dir + "/run.out");
+  return co_test::compile_and_run(c);
 }
 
 std::string slot(channel_app& a, const std::string& b, const std::string& f) {
