@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "can/can.h"
-#include "can/rt_supervision_standin.h"
+#include "can/can_rt.h"
 #include "canopen/canopen.h"
 #include "core/coder.h"
 #include "core/declarations.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "can/rt_supervision_standin.h"
+#include "can/can_rt.h"
 #include "core/model.h"
 #include "core/rategroups.h"
 #include "remote_io/remote_io.h"
@@ -93,7 +93,7 @@ void set_rtcan_ntw_rate(const std::string&, ust_block* network, void*) {
 }
 
 void reset_remote_io_state() {
-  reset_rt_supervision();
+  reset_rt_supervision(nullptr);
   members().built = false;
   members().blocks.clear();
 }

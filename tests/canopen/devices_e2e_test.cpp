@@ -44,7 +44,7 @@ TEST(DevicesE2e, SimulationBuildCompiles) {
                                            device("CO_KVQ", "CAN.K1", "1") + device("CO_KVQ", "CAN.K2", "2") +
                                                device("CO_ZMR", "CAN.Z", "3") + device("CO_MORVIX", "CAN.M", "4"))));
   e2e::result r = w.run({"app", "AUTORUN", "SIMULATE"});
-  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(w.compile_generated(), "");
   EXPECT_TRUE(has(w.read("tmp_init.c"), "   if (firstTimeKVQ == 1) {\n"));
 }

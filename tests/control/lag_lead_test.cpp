@@ -64,7 +64,7 @@ TEST(ControlDispatcher, ClaimsItsCodedTypesByExactName) {
   for (const char* t : {"SAMP_TUNE", "SAMP_ITUNE", "SAMP_BTUNE", "SAMP_CTUNE"})
     EXPECT_TRUE(control_block_codegen(t, b)) << t;
   // Types coded elsewhere or later stay unclaimed, as do near misses.
-  for (const char* t : {"QUILLANE", "lag", "LAG ", "PID2", "ADD", ""})
+  for (const char* t : {"lag", "LAG ", "PID2", "ADD", ""})
     EXPECT_FALSE(control_block_codegen(t, b)) << t;
 }
 

@@ -146,7 +146,7 @@ TEST(PlatformIoRun, TargetBuildCodesEveryBlockOnItsChannel) {
 
 TEST(PlatformIoRun, SimulationBuildWritesItsOwnReads) {
   run_files f = run_io(io_blocks(), true, "");
-  ASSERT_EQ(f.code, 1) << f.out;
+  ASSERT_EQ(f.code, 0) << f.out;
   EXPECT_FALSE(contains(f.out, "Unrecognized Block")) << f.out;
   // AI_EGO on channel 3, the RTD on channel 3 and the cold junction.
   EXPECT_TRUE(contains(f.blk, " = VURE_vmeRdReal(0x11300300);\n"));

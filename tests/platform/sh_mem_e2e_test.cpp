@@ -41,7 +41,8 @@ std::string ports(const std::string& prod, const std::string& cons, const std::s
          block("CAN_P_STAT", "CAN.ST1") + block("CAN_P_STAT", "CAN.ST2") + block("CAN_P_STAT", "CAN.ST3") +
          block("CUSTOM_NTW", "CAN.CU", {{"CAN_NTW_EN", "TRUE"}}, {{"RPTrcv", "Rcv_", {"CAN.R1"}}}) +
          block("CUSTOM_NTW", "CAN.CU2", {{"CAN_NTW_EN", "TRUE"}}, {{"RPTrcv", "Rcv_", {"CAN.R2"}}}) +
-         network_b(j1939_type) + block("CAN_READ", "CAN.R1") + block("CAN_READ", "CAN.R2") + block("CAN_WRITE", "CAN.W1");
+         network_b(j1939_type) + block("CAN_READ", "CAN.R1", {{"CAN_ID_EN", "TRUE"}}) +
+         block("CAN_READ", "CAN.R2", {{"CAN_ID_EN", "TRUE"}}) + block("CAN_WRITE", "CAN.W1");
 }
 
 // Three booleans, two floats and a timer of 2.5 s; the other groups hold
@@ -162,7 +163,7 @@ TEST(SharedMemoryRun, DescriptionRegionCodeAndTransport) {
 
 TEST(SharedMemoryRun, SimulationBuildWritesNoRegion) {
   region_run run(ports("S.PROD", "S.CONS") + producer() + consumer(), true);
-  EXPECT_EQ(run.r.code, 1) << run.r.out;
+  EXPECT_EQ(run.r.code, 0) << run.r.out;
   EXPECT_EQ(run.xml, "");
   EXPECT_FALSE(contains(run.ld, "UVK_SharedMemoryRegion.o"));
   EXPECT_FALSE(contains(run.blk, "UVK_SharedMemoryRegion_"));

@@ -191,7 +191,7 @@ TEST(RemoteChannels, WholeRunCompiles) {
     if (sim) args.push_back("SIMULATE");
     e2e::result r = w.run(args);
     if (sim) {
-      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_EQ(r.code, 0) << r.out;
       EXPECT_EQ(w.compile_generated(), "");
     } else {
       EXPECT_TRUE(e2e::ended_at_chassis(r)) << r.out;

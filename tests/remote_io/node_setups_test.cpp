@@ -2,7 +2,7 @@
 // COB-ID defines, receptions, channel unpacking and message supervision.
 #include "can/can.h"
 #include "can/can_fixture.h"
-#include "can/rt_supervision_standin.h"
+#include "can/can_rt.h"
 #include "core/glue.h"
 #include "remote_io/node_setups.h"
 #include "remote_io/remote_io.h"
@@ -101,10 +101,10 @@ TEST(RemoteNodeSetup, SupervisionKindsOnARealTimeNetwork) {
     gen_remote_node_net_setup_rtd(n, 1, 1, 'A', n, &rx, &tx, "1", 0, 0, 2, 20);
     EXPECT_EQ(msg_supervision_count - before, 1);  // message 3 has no channel
     const msg_supervision_entry& e = msg_supervision_table[before];
-    EXPECT_EQ(e.kind, r.kind);
-    EXPECT_EQ(e.timeout_ms, r.timeout);
+    EXPECT_EQ(e.supervision_kind, r.kind);
+    EXPECT_EQ(e.response_us, r.timeout);
     EXPECT_EQ(e.period_ms, 20);
-    EXPECT_EQ(e.message, 1);
+    EXPECT_EQ(e.message_number, 1);
     EXPECT_FALSE(has(a.reset(), "Ntw_Init"));
   }
 }

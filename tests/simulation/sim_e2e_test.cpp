@@ -7,6 +7,7 @@
 
 #include "core/app_builder.h"
 #include "e2e.h"
+#include "gen_fixture.h"
 
 namespace {
 
@@ -143,11 +144,25 @@ TEST(SimulationRun, ZephChannelsMapAndCompile) {
                                {{"AI_1", "SHEET1.EGO"}, {"AI_2", "SHEET1.INT"}, {"AI_3", "SHEET1.AN"},
                                 {"AO_1", "SHEET1.AO"}, {"UEGO_1", "SHEET1.UEGO"}}) +
                     app::block("ZEPH_TEMPERATURE", "SHEET1.TMP", {{"RTD_TC1", "SHEET1.T1"}}) +
-                    app::block("AI_PWM", "SHEET1.PWMIN", rg) + app::block("BO_W_STS", "SHEET1.BOW", rg) +
-                    app::block("AI_EGO", "SHEET1.EGO", rg) + app::block("AI_INTRVL", "SHEET1.INT", rg) +
-                    app::block("AN_IN", "SHEET1.AN", rg) + app::block("AO_ZEPH", "SHEET1.AO", rg) +
-                    app::block("AI_UEGO", "SHEET1.UEGO", rg) + app::block("AI_TEMPERATURE", "SHEET1.T1", rg) +
-                    app::block("AI_MPU_ENG", "SHEET1.SPD", rg) + app::block("STATUS_ZEPH", "SHEET1.ST", rg) +
+                    gen_test::template_block("AI_PWM", "SHEET1.PWMIN", {{"RATEGRP", "\"160\""}, {"MIN_FREQ", "5.0"}}) +
+                    gen_test::template_block("BO_W_STS", "SHEET1.BOW", {{"RATEGRP", "\"160\""}, {"IN", "TRUE"}}) +
+                    gen_test::template_block("AI_EGO", "SHEET1.EGO", {{"RATEGRP", "\"160\""}}) +
+                    gen_test::template_block("AI_INTRVL", "SHEET1.INT",
+                                             {{"RATEGRP", "\"160\""}, {"INTERVAL", "1000"}, {"FLTR_CO_1", "0.25"},
+                                              {"FLTR_CO_2", "0.75"}},
+                                             {{"RPT", 2}}) +
+                    gen_test::template_block("AN_IN", "SHEET1.AN",
+                                             {{"RATEGRP", "\"160\""}, {"VAL_LO", "0.0"}, {"VAL_HI", "100.0"}}) +
+                    gen_test::template_block("AO_ZEPH", "SHEET1.AO",
+                                             {{"RATEGRP", "\"160\""}, {"IN", "12.0"}, {"VAL_4", "0.0"}, {"VAL_20", "100.0"}}) +
+                    gen_test::template_block("AI_UEGO", "SHEET1.UEGO",
+                                             {{"RATEGRP", "\"160\""}, {"RANGE", "FALSE"}, {"SENSR_COLD", "FALSE"},
+                                              {"START_CAL", "FALSE"}}) +
+                    gen_test::template_block("AI_TEMPERATURE", "SHEET1.T1",
+                                             {{"RATEGRP", "\"160\""}, {"TYPE", "1"}, {"UNITS", "\"C\""}, {"CJ", "25.0"}}) +
+                    gen_test::template_block("AI_MPU_ENG", "SHEET1.SPD",
+                                             {{"RATEGRP", "\"20\""}, {"HZ_RPM", "\"RPM\""}}) +
+                    gen_test::template_block("STATUS_ZEPH", "SHEET1.ST", {{"RATEGRP", "\"160\""}, {"BI_CFG_2", "TRUE"}}) +
                     sim_blocks()));
   auto r = w.run({"app", "AUTORUN", "SIMULATE"});
   ASSERT_EQ(r.code, 0) << r.out;

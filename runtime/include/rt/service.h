@@ -115,7 +115,11 @@ extern const struct s_tune_t_blk _tmr_tune[];
 #define DFLT_CONFIG_ID "CONFIG"
 #define DFLT_CONTROL_ID "CONTROL"
 extern char OSReleaseDate[];
+#ifdef SIMULATION
 extern char OSVersionNumber[];
+#else /* the target's own, read-only */
+extern const char OSVersionNumber[];
+#endif
 enum { SCREEN_POSITION = 100, SCREEN_POSITION2, SCREEN_CLEAR, LINE_CLEAR, ASCII };
 extern int sleep_scr_val;
 int scount(int sem);
