@@ -10,9 +10,7 @@ need=()
 # The cross build: the PowerPC compiler and binutils with their C library,
 # xsltproc for the XSLT steps, srecord to check the S-record files,
 # xmllint to check the shared-memory description files and python3 to read
-# back the data logger's e-mail with its standard library. (gcc-multilib
-# would remove the PowerPC cross compiler: the simulation library's tests
-# build it 64-bit where -m32 does not link.)
+# back the data logger's e-mail with its standard library.
 for p in g++ gcc cmake make libgtest-dev zlib1g-dev gcc-powerpc-linux-gnu binutils-powerpc-linux-gnu \
   libc6-dev-powerpc-cross xsltproc srecord clang libxml2-utils python3; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
