@@ -1,6 +1,7 @@
 // Measures the service interface hub on 100,000 HMI points (ordered and
-// unordered), 200,000 lookups in the SID handle table, and the service
-// tables of 50,000 tunables each used twice.
+// unordered), 200,000 lookups in the SID handle table, the service tables
+// of 50,000 tunables each used twice, and the completion and embedding of a
+// service interface definition of 100,000 placeholders.
 //   build-release/bench/service_bench
 #include <chrono>
 #include <cstdio>
@@ -20,8 +21,10 @@
 #include "core/sysinfo.h"
 #include "service/hmi_points.h"
 #include "service/service.h"
+#include "service/sid_file.h"
 #include "service/sid_hub.h"
 #include "service/sid_table.h"
+#include "service/sid_zip.h"
 
 namespace {
 
@@ -138,6 +141,32 @@ double tune_tables_run(int n) {
   return s;
 }
 
+// A .qelsid of n handle placeholders over n table entries, completed into
+// the .sid file and embedded compressed.
+double sid_file_run(int n) {
+  reset_run();
+  autorun_mode = true;
+  app_basename = "app";
+  run_timestamp = "2026-01-01 00.00.00";
+  SidOpen("app", 0x2FFF00, 1, n);
+  std::string text = "<?xml version=\"1.0\"?>\n<ServiceInterfaceDefinition xmlns=\"urn:q\" Identifier=\"app\">\n";
+  for (int i = 0; i < n; ++i) {
+    SidAddHandle("G" + std::to_string(i), "PT", 0x82f00000u + i, 0x20000u + 4u * i, 0, 1);
+    text += "  <Quillane Handle=\"@HandleFor:G" + std::to_string((i * 7919) % n) + ".PT\" Unit=\"rpm\"/>\n";
+  }
+  text += "</ServiceInterfaceDefinition>\n";
+  std::ofstream("app.qelsid") << text;
+  f_hdr.open("tmp_hdr.h");
+  f_ram.open("tmp_ram.c");
+  const auto t0 = std::chrono::steady_clock::now();
+  write_sid_file();
+  embed_sid_zip();
+  const double s = seconds_since(t0);
+  f_hdr.close();
+  f_ram.close();
+  return s;
+}
+
 }  // namespace
 
 int main() {
@@ -149,6 +178,7 @@ int main() {
     std::printf("%-40s %8.3f s (limit 0.5)\n", "build_sid, 100000 points, ordered", hub_run(100000, true));
     std::printf("%-40s %8.3f s (limit 0.5)\n", "SidFindHandle, 200000 entries", lookups(200000));
     std::printf("%-40s %8.3f s (limit 1.0)\n", "service tables, 50000 tunables used twice", tune_tables_run(50000));
+    std::printf("%-40s %8.3f s (limit 1.0)\n", ".sid of 100000 placeholders, embedded", sid_file_run(100000));
   } catch (const coder_exit_exception& e) {
     std::printf("the run ended with %d\n", e.code);
     return 1;

@@ -14,7 +14,7 @@
 #include "core/platform.h"
 #include "platform/build_tools.h"
 #include "platform/platform.h"
-#include "service/stamped_names_standin.h"
+#include "service/stamped_name.h"
 
 #ifndef CODER_DEFAULT_TOOL_ROOT
 #define CODER_DEFAULT_TOOL_ROOT "/opt/coder"
@@ -477,6 +477,11 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::string coder_tool_root() {
+  std::string root = host::get_env("CODER_TOOL_ROOT", CODER_DEFAULT_TOOL_ROOT);
+  return root.empty() ? CODER_DEFAULT_TOOL_ROOT : root;
+}
+
 int BuildApp_ZEPH(const std::string& app) {
   if (!passable_basename(app)) {
     con("ERROR:  The basename \"%s\" cannot be passed to the build tools.\n", app.c_str());
@@ -488,8 +493,7 @@ int BuildApp_ZEPH(const std::string& app) {
   // 1. Folders.
   con("\n");
   con("Building the generated application for VLX PowerPC 55xx with the GNU tools \n\n");
-  e.root = host::get_env("CODER_TOOL_ROOT", CODER_DEFAULT_TOOL_ROOT);
-  if (e.root.empty()) e.root = CODER_DEFAULT_TOOL_ROOT;
+  e.root = coder_tool_root();
   e.sys = host::get_env("CODER_SYSTEM_DIR");
   if (e.sys.empty()) e.sys = e.root + "/System/101";
   con("Using SystemFiles from: %s\n\n", e.sys.c_str());

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+// The tool root of the cross build: the setting CODER_TOOL_ROOT, else the
+// build's own tool folder.
+std::string coder_tool_root();
+
 // Sets an environment variable for the build's child processes; false when it
 // cannot. Tests replace it to make the CFLAGS step fail.
 extern bool (*build_set_env)(const std::string& name, const std::string& value);

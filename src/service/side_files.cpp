@@ -23,6 +23,16 @@ side_file open_qel_a2l() { return open_side(".qela2l"); }
 side_file open_qel_odx_uds() { return open_side(".qelODXUds"); }
 side_file open_qel_cod_uds() { return open_side(".qelCODUds"); }
 
+bool read_side_line(std::FILE* f, std::string& line) {
+  line.clear();
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, f)) {
+    line += buf;
+    if (!line.empty() && line.back() == '\n') break;
+  }
+  return !line.empty();
+}
+
 int sid_file_present() { return open_qel_sid() ? 1 : 0; }
 int a2l_file_present() { return open_qel_a2l() ? 1 : 0; }
 int uds_files_present() { return open_qel_odx_uds() && open_qel_cod_uds() ? 1 : 0; }

@@ -18,6 +18,10 @@ side_file open_qel_sid();
 side_file open_qel_a2l();
 side_file open_qel_odx_uds();
 side_file open_qel_cod_uds();
+// Reads the next line of a side file with its line end, whatever its length;
+// false at the end of the file with nothing read.
+bool read_side_line(std::FILE* f, std::string& line);
+
 // 1 when the side file (both UDS files) can be opened, else 0.
 int sid_file_present();
 int a2l_file_present();

@@ -5,3 +5,5 @@
 
 // The basename, one blank and the run timestamp text.
 std::string app_stamped_name();
+// The stamped name with every point and blank turned into an underscore.
+std::string app_stamped_ident();

@@ -39,3 +39,19 @@ ust_block* named_block_of_type(const std::string& text, const char* type) {
   ust_block* b = find_block(block_tree, name);
   return b && b->type() == type ? b : nullptr;
 }
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}

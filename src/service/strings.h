@@ -13,3 +13,6 @@ bool input_enabled(const ust_fld* f);
 // A block named by a setting's text (enclosing quotes dropped), when it is of the type.
 struct ust_block;
 ust_block* named_block_of_type(const std::string& text, const char* type);
+// The text as XML attribute or element text: '&', '<', '>', '"' and '\''
+// written as entities.
+std::string xml_escape(std::string_view text);

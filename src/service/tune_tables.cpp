@@ -11,7 +11,9 @@
 #include "core/storage.h"
 #include "core/sysinfo.h"
 #include "service/handles.h"
-#include "service/service_files_standin.h"
+#include "service/description_files.h"
+#include "service/sid_file.h"
+#include "service/sid_zip.h"
 #include "service/service_process.h"
 #include "service/strings.h"
 
