@@ -5,7 +5,7 @@
 
 #include "core/rc.h"
 #include "service/handles.h"
-#include "service/sid_handles_standin.h"
+#include "service/sid_file.h"
 #include "service/sid_table.h"
 #include "service/strings.h"
 

@@ -10,7 +10,7 @@
 #include "core/userblock.h"
 #include "core/util.h"
 #include "service/handles.h"
-#include "service/sid_handles_standin.h"
+#include "service/sid_file.h"
 #include "service/sid_table.h"
 #include "service/strings.h"
 
