@@ -19,10 +19,6 @@ namespace {
 constexpr int min_bam_bytes = 9;
 constexpr int max_bam_bytes = 1785;
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 bool linked(ust_block* b, const char* field) {
   ust_fld* f = find_block_field(b, field);
   return f && f->linked();

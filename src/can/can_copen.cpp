@@ -38,10 +38,6 @@ void write_sdo_channel_cob_ids(out_file& f, int channel, char l, const std::stri
 
 namespace {
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 
 struct valve_device {
   const char* type;

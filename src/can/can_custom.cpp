@@ -8,10 +8,6 @@
 
 namespace {
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 
 void take_port(ust_block* member, ust_block* network) {
   member->can_port_index() = network->can_port_index();

@@ -18,10 +18,6 @@
 namespace {
 
 ust_fld* field(ust_block* b, const std::string& name) { return find_block_field(b, name); }
-const char* fv(ust_block* b, const std::string& name) {
-  ust_fld* f = field(b, name);
-  return f ? f->value.c_str() : "";
-}
 bool linked(ust_block* b, const std::string& name) {
   ust_fld* f = field(b, name);
   return f && f->linked();

@@ -15,10 +15,6 @@
 
 namespace {
 
-const char* fv(ust_block* b, const std::string& field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 const char* rc(double v) { return rclookup(v).c_str(); }
 
 struct valve_message {

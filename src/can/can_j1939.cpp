@@ -34,10 +34,6 @@ void set_handler_row(std::vector<std::string>& rows, int row, const std::string&
 
 namespace {
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 
 void image_search(char l) {
   f_init.print("      for(ti2=0;ti2<J1939_PORTS;ti2++){\n");

@@ -17,10 +17,6 @@ namespace {
 
 enum network_kind { KIND_J1939 = 0, KIND_COPEN = 1, KIND_CUSTOM = 2 };
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 bool linked(ust_block* b, const char* field) {
   ust_fld* f = find_block_field(b, field);
   return f && f->linked();

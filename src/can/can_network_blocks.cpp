@@ -18,10 +18,6 @@ int sim_status_reg_count = 0;
 
 namespace {
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 
 const char* rc(double v) { return rclookup(v).c_str(); }
 

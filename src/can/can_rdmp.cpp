@@ -18,10 +18,6 @@ namespace {
 
 constexpr int max_multi_packet_bytes = 1785;
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 
 int signal_bits(ust_block* s) {
   const std::string& t = s->type();

@@ -29,10 +29,6 @@ ust_block* rt_network = nullptr;
 
 constexpr const char* network_description = "KestaVin CPU";
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 
 // The time a node needs before a message of a supervision kind, in us.
 int kind_base_us(int kind) {

@@ -21,10 +21,6 @@ std::unordered_set<const ust_block*> declared_read_temps;
 // in the texts of some lines and in how the state of a WRITE_I is taken.
 enum class emitter { intel, motorola, tarqo, bytes };
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 bool linked(ust_block* b, const char* field) {
   ust_fld* f = find_block_field(b, field);
   return f && f->linked();

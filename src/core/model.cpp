@@ -441,6 +441,11 @@ ust_fld* find_block_field(ust_block* b, std::string_view name) {
   return it == idx->by_name.end() ? nullptr : it->second;
 }
 
+const char* fv(ust_block* b, std::string_view field) {
+  ust_fld* f = find_block_field(b, field);
+  return f ? f->value.c_str() : "";
+}
+
 void split_ref(std::string& text, std::string& field) {
   size_t p = text.rfind('.');
   if (p == std::string::npos) {

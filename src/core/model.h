@@ -119,6 +119,8 @@ ust_fld* find_field(std::vector<ust_fld>& records, std::string_view name);
 // find_field over all of a block's records, through the block's name index:
 // the same record as the linear search, at a constant cost per lookup.
 ust_fld* find_block_field(ust_block* b, std::string_view name);
+// The text of a block's field; "" when the block has no such field.
+const char* fv(ust_block* b, std::string_view field);
 void split_ref(std::string& text, std::string& field);
 ust_fld* find_field_ref(std::string_view ref, ust_block** blk_out);
 ust_fld* find_output_ref(std::string_view ref);

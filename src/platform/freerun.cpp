@@ -27,7 +27,6 @@ bool interval_seen = false;
 bool spi_rd_asked = false, spi_wr_asked = false;
 bool dab_handles_declared = false;  // the system block's piece named the handles
 
-using platform_io::fv;
 using platform_io::linked;
 
 // An input left empty in the application is 0.

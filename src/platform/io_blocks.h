@@ -9,8 +9,6 @@
 
 namespace platform_io {
 
-// The value text of a field by name ("" when the template has none).
-const char* fv(ust_block* b, const char* field);
 // Whether an input is linked to an output.
 bool linked(ust_block* b, const char* field);
 // The constant name of a real value.

@@ -16,10 +16,6 @@
 
 namespace platform_io {
 
-const char* fv(ust_block* b, const char* field) {
-  ust_fld* f = find_block_field(b, field);
-  return f ? f->value.c_str() : "";
-}
 
 bool linked(ust_block* b, const char* field) {
   ust_fld* f = find_block_field(b, field);

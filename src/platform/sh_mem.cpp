@@ -56,7 +56,6 @@ long insertion_point = 0;
 bool transports_indexed = false;
 std::unordered_map<std::string, std::vector<ust_block*>> transports;
 
-using platform_io::fv;
 
 ust_fld* group_of(ust_block* b, const char* name) {
   for (ust_fld& f : b->flds)

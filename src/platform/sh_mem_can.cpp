@@ -15,7 +15,6 @@
 
 namespace {
 
-using platform_io::fv;
 
 // A changed SOURCE_ID reaches the region once; one above 127 is sent as 0.
 void source_filter(ust_block* b, const char* n, int indent) {
