@@ -12,6 +12,7 @@
 #include "core/files.h"
 #include "diagnostics/can_hooks_standin.h"
 #include "diagnostics/diagnostics.h"
+#include "diagnostics/xcp.h"
 #include "platform/network_entries.h"
 #include "platform/sh_mem.h"
 

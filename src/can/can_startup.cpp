@@ -7,6 +7,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "diagnostics/can_hooks_standin.h"
+#include "diagnostics/xcp.h"
 
 namespace {
 

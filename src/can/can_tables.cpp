@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "core/rc.h"
 #include "diagnostics/can_hooks_standin.h"
+#include "diagnostics/xcp.h"
 #include "platform/sh_mem.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "core/sysinfo.h"
 #include "core/userblock.h"
 #include "diagnostics/diagnostics.h"
+#include "diagnostics/xcp.h"
 #include "platform/platform.h"
 #include "remote_io/remote_io.h"
 #include "serial/serial.h"
@@ -234,7 +235,7 @@ void write_task_process(int j, int t, int last_task) {
     c.print("            }\n");
     c.print("         }\n");
   }
-  if (pf_xcp && xcp_event_count > 0) {
+  if (pf_xcp && xcp_session_total > 0) {
     c.print("   /*XCP Daq list trigger for %s*/;\n", g);
     c.print("   Xcp_Event( %d, 0 );\n", xcp_event_counter++);
   }

@@ -35,6 +35,7 @@
 #include "core/util.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/diagnostics.h"
+#include "diagnostics/xcp.h"
 #include "platform/cards.h"
 #include "platform/platform.h"
 #include "remote_io/remote_io.h"
@@ -354,6 +355,7 @@ void reset_run() {
   reset_simulation_state();
   reset_canopen_state();
   reset_remote_io_state();
+  reset_xcp();
   spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }

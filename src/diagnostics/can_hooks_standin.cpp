@@ -1,9 +1,6 @@
-// Stand-in: nothing is written for XCP and UDS on a CAN port yet.
+// Stand-in: nothing is written for UDS on a CAN port yet.
 #include "diagnostics/can_hooks_standin.h"
 
-void gen_xcp_fifo_init(const std::string&, ust_block*, void*) {}
 void gen_uds_fifo_init(const std::string&, ust_block*, void*) {}
-void gen_xcp_fifo_decls(const std::string&, ust_block*, void*) {}
 void gen_uds_fifo_decls(ust_block*) {}
-void gen_xcp_can(ust_block*) {}
 void gen_uds_can(ust_block*, ust_block*) {}

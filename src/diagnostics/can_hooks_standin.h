@@ -1,13 +1,10 @@
-// Stand-in: the XCP and UDS pieces the CAN port tables and the CAN start-up
+// Stand-in: the UDS pieces the CAN port tables and the CAN start-up
 // call, until diagnostics and calibration write them. They write nothing.
 #pragma once
 #include <string>
 
 #include "core/model.h"
 
-void gen_xcp_fifo_init(const std::string& type, ust_block* xcp, void* arg);
 void gen_uds_fifo_init(const std::string& type, ust_block* port, void* arg);
-void gen_xcp_fifo_decls(const std::string& type, ust_block* xcp, void* port_letter);
 void gen_uds_fifo_decls(ust_block* port);
-void gen_xcp_can(ust_block* xcp);
 void gen_uds_can(ust_block* uds, ust_block* port);

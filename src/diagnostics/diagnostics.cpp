@@ -1,3 +1,2 @@
 #include "diagnostics/diagnostics.h"
 
-int xcp_event_count = 0;

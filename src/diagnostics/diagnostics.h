@@ -84,5 +84,3 @@ void gen_dma_process_call(const std::string& type, ust_block* b, void* arg);
 void reset_event_mgr_state();
 void reset_dm25_state();
 void reset_event_consumer_state();
-
-extern int xcp_event_count;

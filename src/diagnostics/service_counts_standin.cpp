@@ -1,4 +1,3 @@
 #include "diagnostics/service_counts_standin.h"
 
-int xcp_session_total = 0;
 int uds_can_count = 0;

@@ -9,6 +9,7 @@
 #include "core/platform.h"
 #include "core/sysinfo.h"
 #include "diagnostics/service_counts_standin.h"
+#include "diagnostics/xcp.h"
 #include "platform/build_driver.h"
 #include "service/handles.h"
 #include "service/sid_table.h"

@@ -12,6 +12,7 @@
 #include "core/storage.h"
 #include "core/sysinfo.h"
 #include "diagnostics/service_counts_standin.h"
+#include "diagnostics/xcp.h"
 #include "platform/sid_identifier.h"
 #include "service/curve_arrays.h"
 #include "service/event_items.h"

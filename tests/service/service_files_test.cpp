@@ -12,6 +12,7 @@
 #include "core/platform.h"
 #include "core/sysinfo.h"
 #include "diagnostics/service_counts_standin.h"
+#include "diagnostics/xcp.h"
 #include "gen_fixture.h"
 #include "service/description_files.h"
 #include "service/handles.h"

@@ -1,0 +1,127 @@
+// XCP over CAN: the session frame, the transport tables of each XCP_CAN
+// block, its receive path and code, and the seed and key routines.
+#include <gtest/gtest.h>
+
+#include "core/glue.h"
+#include "core/platform.h"
+#include "core/rategroups.h"
+#include "diagnostics/xcp.h"
+#include "gen_fixture.h"
+
+namespace {
+
+using e2e::contains;
+using gen_test::console_of;
+using gen_test::count_of;
+using gen_test::template_block;
+
+// Two CAN ports, A with X.ONE and B with X.TWO, each on a J1939 network.
+class xcp_fixture : public testing::Test, public gen_fixture {
+ public:
+  void SetUp() override {
+    f_XCP_Slave.open(app_basename + "_xcp.c", "w+");
+    pf_xcp = 1;
+    pf_zeph = 1;
+  }
+  void TearDown() override {
+    for (int g = 0; g < num_rate_groups; ++g) rate_group_table[g].blocks = nullptr;
+    f_XCP_Slave.close();
+  }
+
+  void read_app(const gen_test::values& one, const gen_test::values& two, const std::string& more = "") {
+    gen_test::values a = one, b = two;
+    read(template_block("J1939_NTW", "N.J", {{"RATEGRP", "\"10\""}}) +
+         template_block("CUSTOM_NTW", "N.C", {{"RATEGRP", "\"10\""}}) +
+         template_block("CAN_PORT", "P.A", {{"RATEGRP", "\"10\""}, {"CAN_NTW_1", "N.J"}, {"XCP_DEF_1", "X.ONE"}}) +
+         template_block("CAN_PORT", "P.B", {{"RATEGRP", "\"10\""}, {"CAN_NTW_1", "N.C"}, {"XCP_DEF_1", "X.TWO"}}) +
+         template_block("XCP_CAN", "X.ONE", a) + template_block("XCP_CAN", "X.TWO", b) + more);
+    block("P.A")->can_port_index() = 0;
+    block("P.B")->can_port_index() = 1;
+  }
+  std::string slave() {
+    std::fflush(f_XCP_Slave.fp());
+    return e2e::read_file(app_basename + "_xcp.c");
+  }
+};
+
+}  // namespace
+
+TEST_F(xcp_fixture, SessionsTablesAndStubs) {
+  read_app({{"DAQ_COUNT", "2"}, {"ODT_COUNT", "3"}, {"RCV_BF_SZ", "100"}},
+           {{"RCV_BF_SZ", "20"}, {"RX_ID_TYPE", "0"}, {"TX_ID_TYPE", "1"}});
+  rg_node n10{block("N.J"), nullptr, nullptr}, n160{block("N.C"), nullptr, nullptr};
+  rate_group_table[rate_group_index_ms(10)].blocks = &n10;
+  rate_group_table[rate_group_index_ms(160)].blocks = &n160;
+  const std::string console = console_of([] { gen_xcp(block_tree); });
+  const std::string x1 = block("X.ONE")->cname, x2 = block("X.TWO")->cname;
+  const std::string hdr = file("tmp_hdr.h"), ram = file("tmp_ram.c"), s = slave();
+  EXPECT_TRUE(contains(hdr, "#define XCP_CAN_SESSION_COUNT 2\n"));
+  EXPECT_TRUE(contains(hdr, "#define XCP_TCP_SESSION_COUNT 0\n"));
+  EXPECT_EQ(xcp_session_total, 2);
+  EXPECT_EQ(xcp_session_number(block("X.ONE")), 0);
+  EXPECT_EQ(xcp_session_number(block("X.TWO")), 1);
+  EXPECT_TRUE(contains(ram, "Xcp_OdtEntryAddr_t    Xcp" + x1 + "_OdtEntryAddrs[ 42 ];\n"));
+  EXPECT_TRUE(contains(ram, "Xcp_DaqStates[ 2 ];\n") || contains(ram, "Xcp" + x1 + "_DaqStates[ 2 ];\n"));
+  EXPECT_TRUE(contains(hdr, "#define XCP" + x1 + "_NUM_CHANNELS 5\n"));
+  EXPECT_TRUE(contains(hdr, "#define XCP" + x1 + "_CAN_DAQ1_START       (XCP" + x1 + "_CAN_DAQ0_END  + 1)\n"));
+  for (const char* row : {"/* firstPid */            0,", "/* firstPid */            3,",
+                          "/* idxDaqStart */         0,", "/* idxDaqStart */         21,"})
+    EXPECT_TRUE(contains(ram, row)) << row;
+  EXPECT_EQ(count_of(ram, "        /* maxBlockSize */          43,\n"), 1);
+  EXPECT_EQ(count_of(ram, "        /* maxBlockSize */          20,\n"), 1);
+  EXPECT_EQ(count_of(ram, "        /* numEvents */             2,\n"), 2);
+  EXPECT_EQ(count_of(ram, "        /* defResourceProtection */ 0,\n"), 2);
+  EXPECT_EQ(count_of(console, "Warning:  XCP session "), 2) << console;
+  EXPECT_TRUE(contains(console, "Warning:  XCP session 1 of X.TWO is not protected.\n")) << console;
+  EXPECT_TRUE(contains(hdr, "typedef enum\n{\n    XCP_Transport_" + x1 + ",\n    XCP_Transport_" + x2 +
+                                ",\n}E_XCP_CAN_Resource;\n"));
+  // The command row follows RX_ID_TYPE, the others TX_ID_TYPE.
+  EXPECT_TRUE(contains(ram, "XCPCAN_INVALID_MSGOBJID,\n        /* msgIdExtended */ FALSE\n"));
+  EXPECT_TRUE(contains(s, "    *pSeedLen = (uint8_T)0;\n"));
+  EXPECT_TRUE(contains(s, "XcpOnJ1939SendMsgNow(TRUE, CANPORT_A, pChannelCfg->msgId, &NmtCanMessageBuffer, bufferLen);"));
+  EXPECT_TRUE(contains(s, "XcpOnCustomSendMsgNow(TRUE, CANPORT_B, pChannelCfg->msgId, &NmtCanMessageBuffer, bufferLen);"));
+  EXPECT_TRUE(contains(s, "         case 1:\n         if ("));
+  EXPECT_TRUE(contains(s, "             case 1:\n"));
+  EXPECT_TRUE(contains(s, "CAN_FillBrelHoftBootObj(&pBrelHoftBootObjV4->V3, FLEXCAN_B, baud);"));
+  EXPECT_TRUE(contains(ram, "uint8_T SwRevisionTxt[] = {\""));
+  // The block's code reads its session number back.
+  clear();
+  gen_xcp_can(block("X.TWO"));
+  EXPECT_TRUE(contains(code(), " if(Xcp_Sessions[1].isConnected)\n"));
+}
+
+TEST_F(xcp_fixture, ReceivePathOfAPort) {
+  read_app({{"RCV_BF_SZ", "15"}}, {{"RX_ID_TYPE", "0"}, {"RCV_BF_SZ", "2048"}});
+  gen_xcp(block_tree);
+  clear();
+  char letter = 'B';
+  gen_xcp_fifo_decls("XCP_CAN", block("X.ONE"), &letter);
+  gen_xcp_fifo_decls("XCP_CAN", block("X.TWO"), &letter);
+  const std::string x2 = block("X.TWO")->cname;
+  const std::string init = file("tmp_init.c"), s = slave();
+  EXPECT_EQ(count_of(init, "XCP_Can_CallbackAltHandlerRx"), 1);
+  EXPECT_TRUE(contains(init, "      MessageConsumed |= XCP_Can_CallbackAltHandlerRxB(can_msg);\n"));
+  EXPECT_TRUE(contains(s, "   (!(pCan_msg->Id & 0x80000000))&&\n   (((pCan_msg->Id & 0x7FF) & "));
+  EXPECT_TRUE(contains(file("tmp_ram.c"), "uint8 XCP_" + x2 + "_FifoRx[2048+1][sizeof(tBiosCanMsg)];\n"));
+  EXPECT_TRUE(contains(s, "      n = (pMsg->Length > 8) ? 8 : pMsg->Length;\n"));
+  clear();
+  gen_xcp_fifo_init("XCP_CAN", block("X.ONE"), nullptr);
+  EXPECT_TRUE(contains(file("tmp_init.c"), "_FifoParamsRx.FifoSize   = 15+1;\n"));
+}
+
+TEST_F(xcp_fixture, SecurityFieldNamingNoSecurityBlockEndsTheRun) {
+  read_app({{"XCP_SECURITY", "N.J"}}, {});
+  int code = -1;
+  const std::string console = console_of([&] { code = exit_code_of([] { gen_xcp(block_tree); }); });
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(contains(console, "The XCP_SECURITY input on X.ONE must reference an XCP_SECURITY block")) << console;
+}
+
+TEST_F(xcp_fixture, PortWithoutNetworkEndsTheRun) {
+  read(template_block("CAN_PORT", "P.A", {{"RATEGRP", "\"10\""}, {"XCP_DEF_1", "X.ONE"}}) +
+       template_block("XCP_CAN", "X.ONE", {}));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(exit_code_of([] { gen_xcp(block_tree); }), 2);
+  EXPECT_TRUE(contains(testing::internal::GetCapturedStdout(),
+                       "\n\n\n\nError:  CAN port must have a network defined when XCP is defined.\n\n\n\n"));
+}
