@@ -79,7 +79,9 @@ bool is_true(const std::string& v) {
 
 // The first instance's member of an XCP_SECURITY group.
 const ust_fld* security_member(ust_block* sec, const char* group, const char* member) {
-  ust_fld* g = find_block_field(sec, group);
+  ust_fld* g = nullptr;
+  for (ust_fld& f : sec->flds)
+    if (f.tpl && f.tpl->name == group) g = &f;
   if (!g) return nullptr;
   for (const ust_fld& f : g->sub)
     if (f.tpl && f.tpl->name == member) return &f;

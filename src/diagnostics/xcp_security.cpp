@@ -57,7 +57,11 @@ std::vector<instance> instances(const std::vector<ust_fld>& sub, const char* fir
   return v;
 }
 
-ust_fld* group(ust_block* b, const char* name) { return find_block_field(b, name); }
+ust_fld* group(ust_block* b, const char* name) {
+  for (ust_fld& f : b->flds)
+    if (f.tpl && f.tpl->name == name) return &f;
+  return nullptr;
+}
 
 struct security {
   std::vector<instance> pgm, cal, keys;

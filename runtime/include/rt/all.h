@@ -27,6 +27,7 @@
 #include "rt/serial.h"
 #include "rt/can.h"
 #include "rt/sh_mem.h"
+#include "rt/xcp.h"
 #include "rt/canopen.h"
 #include "rt/remote_io.h"
 #include "rt/diagnostics.h"

@@ -1,0 +1,128 @@
+/* The XCP library of the runtime as the generated XCP code uses it. */
+#ifndef RT_XCP_H
+#define RT_XCP_H
+
+/* TEMP-BEFORE-REBASE */
+typedef unsigned char uint8_T;
+typedef unsigned short uint16_T;
+typedef unsigned int uint32_T;
+typedef unsigned char boolean_T;
+unsigned int GetClockTime_diff_uS(uint32* last);
+/* END-TEMP */
+typedef int NativeVar_S;
+typedef unsigned int NativeVar_U;
+typedef unsigned char NativeBool;
+typedef unsigned char Xcp_Key_t;
+typedef unsigned char Xcp_Seed_t;
+typedef unsigned char* Xcp_StatePtr8;
+#define XCP_STATE_TYPE
+#define XCP_FN_TYPE
+#define _countof(a) (sizeof(a) / sizeof((a)[0]))
+
+enum { XCP_RESOURCE_CAL_PAG = 0x01, XCP_RESOURCE_DAQ = 0x04, XCP_RESOURCE_STIM = 0x08, XCP_RESOURCE_PGM = 0x10 };
+enum { XCP_CAN = 1, XCP_IP = 2 };
+typedef enum { PROGRAM_FINISHED, PROGRAM_REJECTED, PROGRAM_INVALIDSTATE } Xcp_ProgramState;
+enum { XCP_SLAVEID_ASCII_TEXT, XCP_SLAVEID_A2L_FILENAME, XCP_SLAVEID_DRUMBAX_PLATFORM };
+#define XCP_DAQLISTPROPERTY_DAQ 0x04
+#define XCP_DAQLISTMODE_RUNNING 0x40
+#define XCPCAN_INVALID_MSGOBJID 0xFF
+
+typedef struct {
+  unsigned int length;
+  int kind;
+  const unsigned char* data;
+  int type;
+} Xcp_SlaveId_t;
+#define INSERT_XCP_SLAVEID_T_NULL_ENTRY() { 0, 0, 0, 0 }
+
+typedef struct { void* addr; } Xcp_OdtEntryAddr_t;
+typedef struct { unsigned char size; } Xcp_OdtEntryCfg_t;
+typedef struct { unsigned char daqListMode; } Xcp_Daq_t;
+typedef struct {
+  unsigned int firstPid, numOdt, idxDaqStart, numOdtEntriesPerOdt, properties, defaultEvent;
+} Xcp_DaqConfig_t;
+typedef struct { int unused; } Xcp_DaqDynConfig_t;
+typedef void (*Xcp_Fn_t)();
+typedef struct {
+  void* pTransportCfg;
+  void* pTransport;
+  Xcp_Fn_t pGetTxBuf, pGetRxBuf, pTxNext, pRxNext, pCmdProc, pResetDaqList;
+  Xcp_OdtEntryAddr_t* pOdtEntryAddrs;
+  Xcp_OdtEntryCfg_t* pOdtEntryCfgs;
+  Xcp_DaqConfig_t* pDaqConfigs;
+  Xcp_Daq_t* pDaqStates;
+  unsigned int numStatDaqLists, maxDynDaqLists, totOdtEntries, maxDtoLen, maxCtoLen, defResourceProtection,
+      eventPendingTimeout, numBytesTimestamp, maxOdtEntryLen, numEvents, transportLayerId, maxBlockSize,
+      minSeparationTime;
+} Xcp_SessionConfig_t;
+#define XCP_ENABLE_DAQ
+typedef struct {
+  unsigned char isConnected;
+  unsigned char accessLevel;
+} Xcp_Session_t;
+
+typedef struct {
+  unsigned int idxStart, idxEnd, msgId, msgObjId, msgIdExtended;
+} XcpCan_ChannelCfg_t;
+typedef struct { unsigned int head, tail; } XcpCan_QueuePos_t;
+typedef struct { unsigned char msgBuffer[8]; } XcpCan_QueueBuf_t;
+typedef struct { unsigned char state; } XcpCan_QueueBufProps_t;
+typedef struct { int state; } XcpCan_Session_t;
+typedef struct { unsigned int msgId; } XcpCan_DynDaqMsgId_t;
+typedef struct {
+  XcpCan_ChannelCfg_t* pChannelCfgs;
+  XcpCan_QueuePos_t* pQueuePositions;
+  XcpCan_QueueBuf_t* pQueueBuffers;
+  XcpCan_QueueBufProps_t* pQueueBufferStates;
+  XcpCan_DynDaqMsgId_t* pDynDaqMsgIds;
+  unsigned int broadcastMsgId, numChannels, firstRxStimChannel, lastTxChannel, rxIdExtended, canResource;
+} XcpCan_SessionCfg_t;
+#define XCPCAN_SESSIONCFG(s) ((XcpCan_SessionCfg_t*)Xcp_SessionConfigs[(s)].pTransportCfg)
+void XcpCan_GetTxBuf(void);
+void XcpCan_GetRxBuf(void);
+void XcpCan_RxNext(void);
+void XcpCan_CmdProc(void);
+void XcpCan_ResetDaqList(void);
+
+void Xcp_Initialize(void);
+void Xcp_CmdProcessor(void);
+void XcpOnJ1939SendMsgNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
+void XcpOnCustomSendMsgNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
+void XcpOnCanOpenSendNmtNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
+
+/* The CAN frame of the receive handlers and the FIFO routines. */
+typedef struct {
+  unsigned int Id;
+  unsigned char Length;
+  unsigned char Data[8];
+} tBiosCanMsg;
+#define STATUS_FAIL (-1)
+int FifoInit(FifoParams_t* p);
+int FifoOpen(FifoParams_t* p);
+int FifoRead(FifoParams_t* p, unsigned char* element);
+int FifoWrite(FifoParams_t* p, unsigned char* element);
+
+/* The boot jump. */
+typedef struct {
+  unsigned int u32BootTXMessageID, u32BootRXMessageID, u32BootRXAcceptMask, u32BootTXAcceptMask;
+  unsigned char uIDShiftRightForDD, uIDShiftRightForSS, bRXIDIsStandard, bRXIDAltIsStandard, bTXIDIsStandard;
+  unsigned int u32BootRXMessageIDAlternate, u32BootRXMessageMaskAlternate;
+  unsigned char bUseAlternate, uAvailable1, uEnableNVBootObj, bUseInitialProtocol, u8BootAccessLevel, u8BootProtocol,
+      bExternalWatchdogEnabled;
+} S_BrelHoftBootObj_V3;
+typedef struct { S_BrelHoftBootObj_V3 V3; } S_BrelHoftBootObj_V4_ISO15765;
+typedef struct { unsigned char u8SessionRequestingBoot; unsigned char bUseCustomerBoot; } S_XCP_ModuleCloseParameter;
+void* BrelHoftBootObj_V4Buffer_GetFromHardBoot(void);
+enum { PV4 = 4 };
+void BootMailBox_BootObj_Post(void* obj, int version);
+void ModuleSupport_Reboot_ControlCore(int flag);
+typedef struct { int ControllerId; unsigned int BaudRate; } CanImage_t;
+extern CanImage_t J1939ImagesApp[], CUSTOMImagesApp[], COImagesApp[];
+#define J1939_PORTS 4
+#define CUSTOM_PORTS 4
+#define CO_PORTS 4
+typedef int E_EcuHwMaj;
+void ReadModuleConfig(void);
+#define prio_RESYNC 10
+
+#endif
