@@ -425,7 +425,7 @@ void gen_xcp_can_session_cfg(const std::string&, ust_block* b, void*) {
 }
 
 void gen_xcp_fifo_decls(const std::string&, ust_block* b, void* port_letter) {
-  if (simulate_mode || !xcp_frame_written()) return;
+  if (simulate_mode) return;
   ust_block* port = xcp_can_port(b);
   if (!port) return;
   const char l = can_port_letter(port->can_port_index());
@@ -439,6 +439,10 @@ void gen_xcp_fifo_decls(const std::string&, ust_block* b, void* port_letter) {
   declare(fmt("boolean_T XCP_%s_Broadcast_ReceiveFrame_ReceiveFrameValid;\n", x));
   f_init.print("      MessageConsumed |= XCP_Can_CallbackAltHandlerRx%c(can_msg);\n", l);
   f_hdr.print("extern uint8 XCP_Can_CallbackAltHandlerRx%c(uint8 *can_msg);\n", l);
+  for (const char* kind : {"", "Broadcast_"})
+    f_hdr.print("extern boolean_T XCPSlave_%s_%sReceive(boolean_T *extended, uint32_T *id, uint8_T *length, uint8_T "
+                "data[]);\n",
+                x, kind);
   const bool rx_ext = int_of(b, "RX_ID_TYPE") != 0;
   out_file& s = f_XCP_Slave;
   auto test = [&](const char* mask, const std::string& id) {
@@ -475,7 +479,7 @@ void gen_xcp_fifo_decls(const std::string&, ust_block* b, void* port_letter) {
 }
 
 void gen_xcp_fifo_init(const std::string&, ust_block* b, void*) {
-  if (simulate_mode || !xcp_frame_written() || !xcp_can_port(b)) return;
+  if (simulate_mode || !xcp_can_port(b)) return;
   const char* x = b->cname.c_str();
   f_init.print("      XCP_%s_FifoParamsRx.pFifo      = &XCP_%s_FifoRx[0][0];\n", x, x);
   f_init.print("      XCP_%s_FifoParamsRx.ppFifo     = pXCP_%s_FifoRx;\n", x, x);

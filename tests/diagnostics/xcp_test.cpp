@@ -37,6 +37,23 @@ class xcp_fixture : public testing::Test, public gen_fixture {
          template_block("XCP_CAN", "X.ONE", a) + template_block("XCP_CAN", "X.TWO", b) + more);
     block("P.A")->can_port_index() = 0;
     block("P.B")->can_port_index() = 1;
+    gen_test::give_slots(block("X.ONE"), 600, gen_test::owns_storage);
+    gen_test::give_slots(block("X.TWO"), 700, gen_test::owns_storage);
+  }
+  // Compiles the declarations, the tables, the start-up and handler lines
+  // and the routines; "" when they compile.
+  std::string compile_xcp() {
+    const std::string c = "#include \"coder_runtime.h\"\n#include <string.h>\n"
+                          "INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000];\n" +
+                          file("tmp_hdr.h") + "\n" + file("tmp_ram.c") +
+                          "\nvoid handler(uint8* can_msg) {\n uint8 MessageConsumed = 0;\n" + file("tmp_init.c") +
+                          "\n}\n" + slave() + "\nvoid task(void) {\n INTEGER ti1, ti2;\n" + code() + "\n}\n";
+    const std::string src = app_basename + "_check.c";
+    e2e::write_file(src, c);
+    const std::string cmd = "cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration -Wno-unused -I " +
+                            e2e::quote(RUNTIME_INCLUDE) + " " + e2e::quote(src) + " > " + e2e::quote(src + ".out") +
+                            " 2>&1";
+    return std::system(cmd.c_str()) == 0 ? "" : e2e::read_file(src + ".out");
   }
   std::string slave() {
     std::fflush(f_XCP_Slave.fp());
@@ -85,9 +102,13 @@ TEST_F(xcp_fixture, SessionsTablesAndStubs) {
   EXPECT_TRUE(contains(s, "CAN_FillBrelHoftBootObj(&pBrelHoftBootObjV4->V3, FLEXCAN_B, baud);"));
   EXPECT_TRUE(contains(ram, "uint8_T SwRevisionTxt[] = {\""));
   // The block's code reads its session number back.
-  clear();
   gen_xcp_can(block("X.TWO"));
   EXPECT_TRUE(contains(code(), " if(Xcp_Sessions[1].isConnected)\n"));
+  char a = 'A', b = 'B';
+  gen_xcp_fifo_decls("XCP_CAN", block("X.ONE"), &a);
+  gen_xcp_fifo_decls("XCP_CAN", block("X.TWO"), &b);
+  gen_xcp_fifo_init("XCP_CAN", block("X.ONE"), nullptr);
+  EXPECT_EQ(compile_xcp(), "");
 }
 
 TEST_F(xcp_fixture, ReceivePathOfAPort) {
