@@ -44,7 +44,9 @@ class xcp_fixture : public testing::Test, public gen_fixture {
   // and the routines; "" when they compile.
   std::string compile_xcp() {
     const std::string c = "#include \"coder_runtime.h\"\n#include <string.h>\n"
-                          "INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000];\n" +
+                          "INTEGER mr_i[1000]; VLBOOLEAN mr_b[1000];\n"
+                          "#define J1939_PORTS 1\n#define CUSTOM_PORTS 1\n"
+                          "J1939Image_t J1939ImagesApp[1]; CustomImage_t CUSTOMImagesApp[1];\n" +
                           file("tmp_hdr.h") + "\n" + file("tmp_ram.c") +
                           "\nvoid handler(uint8* can_msg) {\n uint8 MessageConsumed = 0;\n" + file("tmp_init.c") +
                           "\n}\n" + slave() + "\nvoid task(void) {\n INTEGER ti1, ti2;\n" + code() + "\n}\n";

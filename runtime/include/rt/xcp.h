@@ -116,11 +116,6 @@ void* BrelHoftBootObj_V4Buffer_GetFromHardBoot(void);
 enum { PV4 = 4 };
 void BootMailBox_BootObj_Post(void* obj, int version);
 void ModuleSupport_Reboot_ControlCore(int flag);
-typedef struct { int ControllerId; unsigned int BaudRate; } CanImage_t;
-extern CanImage_t J1939ImagesApp[], CUSTOMImagesApp[], COImagesApp[];
-#define J1939_PORTS 4
-#define CUSTOM_PORTS 4
-#define CO_PORTS 4
 typedef int E_EcuHwMaj;
 void ReadModuleConfig(void);
 #define prio_RESYNC 10
