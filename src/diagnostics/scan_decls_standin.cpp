@@ -1,4 +1,3 @@
 #include "diagnostics/scan_decls_standin.h"
 
-void gen_scan_xcp_decl() {}
 void gen_scan_uds_decl() {}

@@ -1,6 +1,5 @@
-// Until the XCP and UDS generators are built: the declarations of their
-// scan processes, written by the service end pass, are empty.
+// Until the UDS generator is built: the declaration of its scan process,
+// written by the service end pass, is empty.
 #pragma once
 
-void gen_scan_xcp_decl();
 void gen_scan_uds_decl();

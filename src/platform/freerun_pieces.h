@@ -4,5 +4,5 @@
 #include "can/freerun_checks_standin.h"
 #include "canopen/ignition_freerun_standin.h"
 #include "diagnostics/diagnostics.h"
-#include "diagnostics/freerun_calls_standin.h"
+#include "diagnostics/xcp.h"
 #include "remote_io/node_freerun_standin.h"

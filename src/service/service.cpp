@@ -13,6 +13,7 @@
 #include "core/storage.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/scan_decls_standin.h"
+#include "diagnostics/xcp.h"
 #include "diagnostics/service_counts_standin.h"
 #include "service/curve_arrays.h"
 #include "service/event_items.h"

@@ -8,6 +8,7 @@
 
 #include "core/app_builder.h"
 #include "e2e.h"
+#include "gen_fixture.h"
 
 using e2e::contains;
 
@@ -18,7 +19,15 @@ std::string event_app(bool zeph, bool xcp = false) {
   events[0] = {{"ID_", "13"}, {"IN_", "TRUE"}, {"PEND_", "5"}};
   events[1] = {{"ID_", "14"}, {"FMI_ID_", "31"}, {"SPN_ID_", "524287"}};
   events[2] = {{"IN_", "SHEET1.FLAG.B_NAME"}};
-  return app::file(std::string(zeph ? app::zeph : "") + (xcp ? app::block("XCP_CAN", "SHEET1.XCP", {}) : "") + app::name_block("B_NAME", "SHEET1.FLAG", "10", "TRUE") +
+  // The XCP session sits on CAN port A of the main card, on a J1939 network.
+  const std::string xcp_session =
+      gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "SHEET1.PA"}}) +
+      gen_test::template_block("CAN_PORT", "SHEET1.PA",
+                               {{"RATEGRP", "\"10\""}, {"CAN_NTW_1", "SHEET1.J"}, {"XCP_DEF_1", "SHEET1.XCP"}}) +
+      gen_test::template_block("J1939_NTW", "SHEET1.J", {{"RATEGRP", "\"10\""}, {"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) +
+      gen_test::template_block("XCP_CAN", "SHEET1.XCP", {});
+  return app::file(std::string(zeph ? app::zeph : "") + (xcp ? xcp_session : "") +
+                   app::name_block("B_NAME", "SHEET1.FLAG", "10", "TRUE") +
                    app::block("EVENT_MGR", "SHEET1.EM", {{"RATEGRP", "\"10\""}, {"MAX_EVENTS", "2"}}, events) +
                    app::block("EVENT_STAT", "SHEET1.ST", {{"EVENT_MGR", "SHEET1.EM"}, {"COUNT_TYPE", "11"}}) +
                    app::block("MIL", "SHEET1.LAMP",
@@ -68,6 +77,7 @@ TEST(EventE2e, ServiceRowsWithXcp) {
       SCOPED_TRACE(std::string(xcp ? "XCP" : "no XCP") + (sim ? " SIMULATE" : ""));
       e2e::workdir w;
       w.write("app.CDR", event_app(true, xcp));
+      if (xcp) w.write("app.qela2l", "/begin PROJECT\n/end PROJECT\n");  // the editor's A2L, required with XCP
       std::vector<std::string> args = {"app", "AUTORUN"};
       if (sim) args.push_back("SIMULATE");
       auto r = w.run(args);
@@ -75,10 +85,7 @@ TEST(EventE2e, ServiceRowsWithXcp) {
         ASSERT_EQ(r.code, 0) << r.out;
       }
       const std::string ram = w.read("tmp_ram.c");
-      // The service end pass writes the table only with XCP sessions, which
-      // the XCP generator counts; until it is built none are counted.
-      const bool xcp_sessions_counted = false;
-      const bool rows = xcp && !sim && xcp_sessions_counted;
+      const bool rows = xcp && !sim;
       EXPECT_EQ(contains(ram, "      (float *)&EM_zero, /*DerateHours*/\n      (int *)&EM_zero, /*EMTime*/\n   };\n"), rows);
       // The two levels of the row are the service export's.
       EXPECT_EQ(contains(ram, "XCP_EventMan_St QelEventHmiTable[]=\n{\n   {"), rows);

@@ -2,13 +2,6 @@
 #ifndef RT_XCP_H
 #define RT_XCP_H
 
-/* TEMP-BEFORE-REBASE */
-typedef unsigned char uint8_T;
-typedef unsigned short uint16_T;
-typedef unsigned int uint32_T;
-typedef unsigned char boolean_T;
-unsigned int GetClockTime_diff_uS(uint32* last);
-/* END-TEMP */
 typedef int NativeVar_S;
 typedef unsigned int NativeVar_U;
 typedef unsigned char NativeBool;

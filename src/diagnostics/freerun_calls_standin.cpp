@@ -1,3 +1,0 @@
-#include "diagnostics/freerun_calls_standin.h"
-
-void gen_xcp(ust_block*) {}
