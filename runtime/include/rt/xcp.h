@@ -110,7 +110,6 @@ enum { PV4 = 4 };
 void BootMailBox_BootObj_Post(void* obj, int version);
 void ModuleSupport_Reboot_ControlCore(int flag);
 typedef int E_EcuHwMaj;
-void ReadModuleConfig(void);
 #define prio_RESYNC 10
 
 #endif
