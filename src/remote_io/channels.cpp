@@ -229,7 +229,8 @@ const float tc_fail_to[8][2][2] = {
     {{-270.0f, 1000.0f}, {-9.835f, 76.373f}}, {{-270.0f, 1300.0f}, {-4.345f, 47.513f}},
     {{-50.0f, 1768.0f}, {-0.226f, 21.101f}},  {{-50.0f, 1768.0f}, {-0.236f, 18.693f}}};
 
-// The type letter's row; a letter outside the eight reads as K.
+}  // namespace
+
 int tc_index(const std::string& type) {
   static const char* const letters = "KJTBENRS";
   if (type.size() == 1)
@@ -237,8 +238,6 @@ int tc_index(const std::string& type) {
       if (std::toupper(static_cast<unsigned char>(type[0])) == letters[i]) return i;
   return 0;
 }
-
-}  // namespace
 
 void gen_remote_channel_rtd(ust_block* b) {
   ust_block* node = link_remote_channel(b, "JV_RTD_8C");

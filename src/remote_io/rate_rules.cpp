@@ -9,6 +9,7 @@
 #include "can/can_rt.h"
 #include "core/model.h"
 #include "core/rategroups.h"
+#include "remote_io/node_sim.h"
 #include "remote_io/remote_io.h"
 
 namespace {
@@ -96,4 +97,5 @@ void reset_remote_io_state() {
   reset_rt_supervision(nullptr);
   members().built = false;
   members().blocks.clear();
+  reset_node_sim_state();
 }

@@ -436,6 +436,7 @@ unsigned short VURE_vmeRdUint16(unsigned long address);
 void VURE_vmeWrUint16(unsigned long address, unsigned short value);
 REAL VURE_vmeRdReal(unsigned long address);
 void VURE_vmeWrReal(unsigned long address, REAL value);
+int VURE_vmeRdInt(unsigned long address);
 #endif
 
 #endif

@@ -6,6 +6,8 @@
 #define RT_CANOPEN_H
 
 void CanOpenSendPdoNow(int port, int pdo, int length);
+/* The ignition controller's SDO latches, given its record and coil tables. */
+void Process_CO_IC4730Sdo();
 void enable(void);
 
 #ifndef REAL_TRUNC

@@ -15,6 +15,7 @@ void VURE_vmeWrUint16(VMEADDRESS addr, Uint16 value);
 /* A real at addr: its high word in the register addr, its low word at addr + 2. */
 REAL VURE_vmeRdReal(VMEADDRESS addr);
 void VURE_vmeWrReal(VMEADDRESS addr, REAL value);
+INTEGER VURE_vmeRdInt(VMEADDRESS addr);
 #endif
 
 #endif
