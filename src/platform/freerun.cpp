@@ -100,9 +100,9 @@ struct thread_piece {
 const thread_piece thread_pieces[] = {
     {"STATUS_ZEPH", gen_status_zeph_freerun, false},
     {"STATUS_ZEPH", gen_boot_security_freerun, false},
-    {"COPEN_NTW", gen_copen_ntw_check, false},
-    {"J1939_NTW", gen_j1939_ntw_check, false},
-    {"CUSTOM_NTW", gen_custom_ntw_check, false},
+    {"COPEN_NTW", COpenNtwDcl, false},
+    {"J1939_NTW", J1939NtwDcl, false},
+    {"CUSTOM_NTW", CustomNtwDcl, false},
     {"NV_LOG", gen_nv_log_freerun, false},
     {"EVENT_MGR", gen_event_mgr_process_call, false},
     {"EVENT_STAT", gen_event_stat_call, false},

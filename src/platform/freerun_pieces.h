@@ -1,7 +1,7 @@
 // The pieces that other subsystems put into the free-running thread.
 #pragma once
 #include "can/can.h"
-#include "can/freerun_checks_standin.h"
+#include "can/can_network_blocks.h"
 #include "canopen/ignition_freerun_standin.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/xcp.h"

@@ -51,7 +51,13 @@ TEST(CanE2e, PortOutsideTheMainCardIsRefused) {
   e2e::workdir w;
   w.write("app.CDR", app::file(std::string(app::zeph) + main_card({}) + port("CAN.PA", "CAN.CO") +
                                block("COPEN_NTW", "CAN.CO", {{"CAN_NTW_EN", "TRUE"}}) + app::add_1));
+  // The target build checks the port's network in the free-running thread,
+  // before any rate group is coded; the simulation build has no such thread
+  // and refuses the port itself.
   e2e::result r = w.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(has(r.out, "ERROR:  Invalid channel number in CAN_PORT.\n\n")) << r.out;
+  r = w.run({"app", "AUTORUN", "SIMULATE"});
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(has(r.out, "Error on block: CAN.PA.  CAN_PORT not defined in chassis.\n")) << r.out;
 }

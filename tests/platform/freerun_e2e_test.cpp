@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "can/can_fixture.h"
 #include "core/app_builder.h"
 #include "e2e.h"
 #include "gen_fixture.h"
@@ -133,4 +134,46 @@ TEST(UdsCanEntry, SecurityLevelAndOneInstance) {
                        "Error:  Only one instance of UDS_CAN is allowed.  One instance may be referenced by multiple "
                        "CAN_PORT blocks\n"));
   EXPECT_TRUE(contains(two.out, "Bypassing password required for control build. ---\n"));
+}
+
+namespace {
+// A ZEPH main card with a status block and two CAN ports: a custom network
+// on CAN_01 and a J1939 network on CAN_02 whose enable is given.
+e2e::result run_networks(const std::string& j1939_enable, e2e::workdir& w) {
+  load_template_table();
+  const std::string body =
+      template_block("ZEPH", "P.ZEPH", {{"SLOT_1", "P.MAIN"}}) +
+      template_block("ZEPH_MAIN", "P.MAIN", {{"STATUS_ZEPH", "P.STAT"}, {"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}}) +
+      template_block("STATUS_ZEPH", "P.STAT", {{"RATEGRP", "\"160\""}, {"B_ENABLE", "TRUE"}}) +
+      can_test::port("CAN.PA", "CAN.CU", {{"CAN_P_STAT", "CAN.ST1"}}) +
+      can_test::port("CAN.PB", "CAN.J", {{"CAN_P_STAT", "CAN.ST2"}}) + can_test::block("CAN_P_STAT", "CAN.ST1") +
+      can_test::block("CAN_P_STAT", "CAN.ST2") + can_test::block("CUSTOM_NTW", "CAN.CU", {{"CAN_NTW_EN", "TRUE"}}) +
+      can_test::block("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", j1939_enable}, {"NODE_ID", "17"}});
+  w.write("app.CDR", app::file(body + app::rpt_block("ADD", "S.A10", "10", {"1.0", "2.0"})));
+  return w.run({"app", "AUTORUN", "RMS_DATE=2024-01-02 03.04.05"});
+}
+}  // namespace
+
+TEST(FreerunThread, NetworkChecksOfTheCanPorts) {
+  {
+    e2e::workdir w;
+    auto r = run_networks("TRUE", w);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string v = w.read("tmp_vlsp.c");
+    const size_t custom = v.find("      CustomNtwCheck"), j1939 = v.find("      J1939NtwCheck");
+    ASSERT_NE(custom, std::string::npos) << v;
+    ASSERT_NE(j1939, std::string::npos);
+    // Networks come after the status pieces and before the histograms.
+    EXPECT_LT(v.find(" = SysMemAvail;\n"), j1939);
+    EXPECT_LT(j1939, custom);
+    EXPECT_LT(custom, v.find("      FPGARetentionHistogram_Periodic1Sec();\n"));
+    EXPECT_EQ(count_of(v, "      J1939NtwCheck"), 1);
+    EXPECT_EQ(count_of(v, "      CustomNtwCheck"), 1);
+  }
+  {
+    e2e::workdir w;
+    auto r = run_networks("FALSE", w);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(contains(r.out, "\nERROR: J1939_NTW   CAN.J CAN_NTW_EN constant false is not allowed.\n\n")) << r.out;
+  }
 }
