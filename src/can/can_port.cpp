@@ -10,7 +10,7 @@
 #include "canopen/canopen.h"
 #include "core/coder.h"
 #include "core/files.h"
-#include "diagnostics/can_hooks_standin.h"
+#include "diagnostics/uds.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/xcp.h"
 #include "platform/network_entries.h"
@@ -55,6 +55,10 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
       {"SH_MEM_PROD", sh_mem_prod_block},
       {"SH_MEM_CONS", sh_mem_cons_block},
       {"UDS_CAN", gen_uds_can_security_level},
+      {"UDS_SVC_10", gen_uds_svc_10},
+      {"UDS_SVC_11", gen_uds_svc_11},
+      {"UDS_SVC_27", gen_uds_svc_27},
+      {"UDS_SVC_31", gen_uds_svc_31},
   };
   return table;
 }

@@ -6,8 +6,8 @@
 #include "can/can.h"
 #include "core/coder.h"
 #include "core/files.h"
-#include "diagnostics/can_hooks_standin.h"
 #include "diagnostics/xcp.h"
+#include "diagnostics/uds.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/files.h"
 #include "core/platform.h"
 #include "core/rc.h"
-#include "diagnostics/can_hooks_standin.h"
 #include "diagnostics/xcp.h"
+#include "diagnostics/uds.h"
 #include "platform/sh_mem.h"
 
 namespace {

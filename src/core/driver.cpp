@@ -36,6 +36,7 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/xcp.h"
+#include "diagnostics/uds.h"
 #include "platform/cards.h"
 #include "platform/platform.h"
 #include "remote_io/remote_io.h"
@@ -356,6 +357,7 @@ void reset_run() {
   reset_canopen_state();
   reset_remote_io_state();
   reset_xcp();
+  reset_uds();
   spl_reset();
   for (int& w : rg_stack_words) w = 0;
 }

@@ -8,8 +8,8 @@
 #include "core/outfile.h"
 #include "core/platform.h"
 #include "core/sysinfo.h"
-#include "diagnostics/service_counts_standin.h"
 #include "diagnostics/xcp.h"
+#include "diagnostics/uds.h"
 #include "platform/build_driver.h"
 #include "service/handles.h"
 #include "service/sid_table.h"
@@ -180,7 +180,7 @@ void write_a2l_file() {
 }
 
 void write_uds_files() {
-  if (!uds_present_flag || uds_can_count < 1) return;
+  if (!uds_present_flag || uds_can_ref_count < 1) return;
   auto complete = [](std::string& line) {
     for (const char* kind : {uds_address, uds_transform, uds_version})
       if (line.find(kind) != std::string::npos) resolve_uds_placeholder(line, kind);

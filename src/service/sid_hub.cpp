@@ -11,8 +11,8 @@
 #include "core/reader.h"
 #include "core/storage.h"
 #include "core/sysinfo.h"
-#include "diagnostics/service_counts_standin.h"
 #include "diagnostics/xcp.h"
+#include "diagnostics/uds.h"
 #include "platform/sid_identifier.h"
 #include "service/curve_arrays.h"
 #include "service/event_items.h"
@@ -375,7 +375,7 @@ void build_sid() {
   a2l_present_flag = sid_mode && a2l_file_present() ? 1 : 0;
   if (!a2l_present_flag && xcp_session_total > 0) missing_side_file("A2L", "A2L");
   uds_present_flag = sid_mode && uds_files_present() ? 1 : 0;
-  if (!uds_present_flag && uds_can_count > 0) missing_side_file("UDS", "qelUDS");
+  if (!uds_present_flag && uds_can_ref_count > 0) missing_side_file("UDS", "qelUDS");
   // 4-6.
   uint32_t identifier = 0;
   SidOpen(app_stamped_name(), *get_sid_identifier_address(&identifier), 1,

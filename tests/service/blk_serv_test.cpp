@@ -3,7 +3,6 @@
 
 #include "blocks/egd.h"
 #include "core/platform.h"
-#include "diagnostics/service_counts_standin.h"
 #include "diagnostics/xcp.h"
 #include "gen_fixture.h"
 #include "service/service.h"

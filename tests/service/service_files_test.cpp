@@ -11,8 +11,8 @@
 #include "core/host.h"
 #include "core/platform.h"
 #include "core/sysinfo.h"
-#include "diagnostics/service_counts_standin.h"
 #include "diagnostics/xcp.h"
+#include "diagnostics/uds.h"
 #include "gen_fixture.h"
 #include "service/description_files.h"
 #include "service/handles.h"
@@ -44,7 +44,7 @@ class service_files : public testing::Test, public gen_fixture {
   }
   ~service_files() {
     SidFreeHandles();
-    xcp_session_total = uds_can_count = 0;
+    xcp_session_total = uds_can_ref_count = 0;
     a2l_present_flag = uds_present_flag = 0;
     ram_opt_dummies = ram_opt_temps = 0;
     flash_opt = 0;
@@ -183,7 +183,7 @@ TEST_F(service_files, BasenameWithMarkupCharactersGivesWellFormedFiles) {
   side(".qelCODUds", "<?xml version=\"1.0\"?>\n<Uds><V>@UDSVersionFor:x</V><T>@UDSTransformFor:x</T></Uds>\n");
   side(".qelODXUds", "<?xml version=\"1.0\"?>\n<Odx><V>@UDSVersionFor:x</V></Odx>\n");
   uds_present_flag = 1;
-  uds_can_count = 1;
+  uds_can_ref_count = 1;
   host::set_env("CODER_TOOL_ROOT", "/opt/R&D");
   write_uds_files();
   host::unset_env("CODER_TOOL_ROOT");
@@ -276,7 +276,7 @@ TEST_F(service_files, UdsDescriptions) {
   uds_present_flag = 1;
   write_uds_files();
   EXPECT_FALSE(fs::exists(app_stamped_ident() + "_code.xml"));
-  uds_can_count = 1;
+  uds_can_ref_count = 1;
   host::set_env("CODER_TOOL_ROOT", "C:\\Tools");
   const std::string console = console_of([] { write_uds_files(); });
   host::unset_env("CODER_TOOL_ROOT");

@@ -28,6 +28,7 @@
 #include "rt/can.h"
 #include "rt/sh_mem.h"
 #include "rt/xcp.h"
+#include "rt/uds.h"
 #include "rt/canopen.h"
 #include "rt/remote_io.h"
 #include "rt/diagnostics.h"

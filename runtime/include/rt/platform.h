@@ -103,9 +103,6 @@ struct sockaddr {
 #define READTIMEOUT (-3)
 #define SYSERR (-1)
 int VURE_devRecvfrom(int port, char* buf, int len, int flags, struct sockaddr* from, int* size);
-int UDS_checkSecurity(void);
-extern VLBOOLEAN UDS_Temp_security;
-void UDS_SecurityTimer(INTEGER timeout);
 typedef struct {
   int level;
 } S_Const_SecurityInstance_T;

@@ -79,9 +79,9 @@ void XcpCan_ResetDaqList(void);
 
 void Xcp_Initialize(void);
 void Xcp_CmdProcessor(void);
-void XcpOnJ1939SendMsgNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
-void XcpOnCustomSendMsgNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
-void XcpOnCanOpenSendNmtNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
+int XcpOnJ1939SendMsgNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
+int XcpOnCustomSendMsgNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
+int XcpOnCanOpenSendNmtNow(int extended, int port, unsigned int id, void* msg, unsigned int len);
 
 /* The CAN frame of the receive handlers and the FIFO routines. */
 typedef struct {

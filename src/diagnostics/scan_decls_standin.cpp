@@ -1,3 +1,0 @@
-#include "diagnostics/scan_decls_standin.h"
-
-void gen_scan_uds_decl() {}
