@@ -49,6 +49,9 @@ void CanReadI(float* in, uint16* ValAddrLo, uint16* ValAddrHi) {
 void CanWriteI(float* out1, uint16* ValAddrHi, uint16* ValAddrLo) {
   *out1 = (float)(int)(((unsigned int)*ValAddrHi << 16) | *ValAddrLo);
 }
+/* The J1939 gas valve's values travel as reals. */
+void J1939Read(float* in, uint16* ValAddrLo, uint16* ValAddrHi) { float_to_words(*in, ValAddrHi, ValAddrLo); }
+void J1939Write(float* out1, uint16* ValAddrHi, uint16* ValAddrLo) { *out1 = words_to_float(ValAddrHi, ValAddrLo); }
 
 __attribute__((weak)) void init_calCurves(void) {}
 __attribute__((weak)) void InitZEPHHw(void) {}

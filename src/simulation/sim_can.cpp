@@ -8,6 +8,9 @@
 #include "core/files.h"
 #include "core/gen_kit.h"
 #include "core/model.h"
+#include "remote_io/remote_io.h"
+#include "simulation/ignition_sim_standin.h"
+#include "simulation/node_sim_standin.h"
 #include "simulation/sim_files.h"
 #include "simulation/sim_map.h"
 #include "simulation/sim_tables.h"
@@ -59,36 +62,16 @@ void map_status(ust_block* b, const status_value (&values)[N]) {
 // One signal block: a read signal is an input of the program, a write
 // signal an output.
 void map_signal(ust_block* s) {
-  const std::string& t = s->type();
-  const uint32_t r = sim_addr(s);
-  if (t == "READ_B" || t == "READ_BYTE") {
-    dcl_sim_register(r, SIM_READ);
-    add_sim_table_entry("in1", SIM_READ, r, 0, s, "", "", 0, "", t == "READ_B");
-    f_copy.print("   *wx%1lX = (uint16)*%s;\n", ul(r), "in1");
-  } else if (t == "READ_A" || t == "READ_I") {
-    dcl_sim_register(r + 2, SIM_READ);
-    dcl_sim_register(r, SIM_READ);
-    add_sim_table_entry("in1", SIM_READ, r, 0, s, "", "", 0, "", false);
-    f_copy.print("   %s(%s, (uint16 *)wx%1lX, (uint16 *)wx%1lX);\n", t == "READ_A" ? "CanReadA" : "CanReadI", "in1",
-                 ul(r + 2), ul(r));
-  } else if (t == "WRITE_B" || t == "WR_BYTE") {
-    dcl_sim_register(r, SIM_READ_WRITE);
-    f_simC1.print("   %s = (float)*(uint16 *)wx%1lX;\n", "out1", ul(r));
-    add_sim_table_entry("out1", SIM_WRITE, r, 0, s, "", "", 0, "", t == "WRITE_B");
-  } else if (t == "WRITE_A" || t == "WRITE_I") {
-    dcl_sim_register(r + 2, SIM_WRITE);
-    dcl_sim_register(r, SIM_WRITE);
-    // The high word at R + 2 is handed first, as the write routines take it.
-    f_simC1.print("   %s(&%s, (uint16 *)wx%1lX, (uint16 *)wx%1lX);\n", t == "WRITE_A" ? "CanWriteA" : "CanWriteI",
-                  "out1", ul(r), ul(r + 2));
-    add_sim_table_entry("out1", SIM_WRITE, r, 0, s, "", "", 0, "", false);
-  }
-}
-
-bool message_enabled(ust_block* m) {
-  if (m->flds.size() < 2) return false;
-  const ust_fld& en = m->flds[1];
-  return en.src || is_true_text(en.value);
+  static const struct {
+    const char* type;
+    can_form form;
+    bool boolean;
+  } forms[] = {{"READ_B", can_form::word_in, true},      {"READ_BYTE", can_form::word_in, false},
+               {"READ_A", can_form::analog_in, false},   {"READ_I", can_form::int_in, false},
+               {"WRITE_B", can_form::word_out, true},    {"WR_BYTE", can_form::word_out, false},
+               {"WRITE_A", can_form::analog_out, false}, {"WRITE_I", can_form::int_out, false}};
+  for (const auto& f : forms)
+    if (s->type() == f.type) return sim_map_can_value(f.form, sim_addr(s), s, "", "", f.boolean);
 }
 
 // The signal blocks named in a message's group, in order.
@@ -103,7 +86,7 @@ void map_signal_group(ust_block* m, const char* group, const char* entry) {
 }
 
 void map_message(ust_block* m) {
-  if (!message_enabled(m)) return;
+  if (!sim_block_enabled(m)) return;
   if (m->type() == "CO_SDO") {
     map_signal_group(m, "RPTw", "DATA_TX_");
     map_signal_group(m, "RPTr", "DATA_RX_");
@@ -116,7 +99,69 @@ void map_messages(ust_block* network, const char* group, const char* entry) {
   for (ust_block* m : can_group_blocks(network, group, entry)) map_message(m);
 }
 
+using block_mapper = void (*)(ust_block*);
+struct typed_mapper {
+  const char* type;
+  block_mapper map;
+};
+const typed_mapper device_mappers[] = {
+    {"CO_KVQ", sim_map_co_kvq}, {"CO_WXJ", sim_map_co_wxj}, {"CO_ZMR", sim_map_co_zmr}, {"CO_MORVIX", sim_map_co_morvix}};
+const typed_mapper node_mappers[] = {{"JV_RTD_8C", gen_remote_node_sim_rtd},
+                                     {"JV_TC_8C", gen_remote_node_sim_tc},
+                                     {"JV_AIO_10C", gen_remote_node_sim_aio},
+                                     {"JV_BI_16C", gen_remote_node_sim_bi},
+                                     {"JV_BO_16C", gen_remote_node_sim_bo}};
+template <size_t N>
+block_mapper find_mapper(const typed_mapper (&table)[N], const std::string& type) {
+  for (const typed_mapper& m : table)
+    if (type == m.type) return m.map;
+  return nullptr;
+}
+
 }  // namespace
+
+void sim_map_can_value(can_form form, uint32_t r, const ust_block* b, const char* pin, const char* text, bool boolean,
+                       can_scale scale) {
+  const char* two_word_read = form == can_form::analog_in ? "CanReadA"
+                              : form == can_form::int_in  ? "CanReadI"
+                              : form == can_form::j1939_in ? "J1939Read"
+                                                           : nullptr;
+  const char* two_word_write = form == can_form::analog_out ? "CanWriteA"
+                               : form == can_form::int_out  ? "CanWriteI"
+                               : form == can_form::j1939_out ? "J1939Write"
+                                                             : nullptr;
+  if (form == can_form::word_in) {
+    dcl_sim_register(r, SIM_READ);
+    add_sim_table_entry("in1", SIM_READ, r, 0, b, "", text, 0, pin, boolean);
+    f_copy.print("   *wx%1lX = (uint16)*%s;\n", ul(r), "in1");
+  } else if (two_word_read) {
+    dcl_sim_register(r + 2, SIM_READ);
+    dcl_sim_register(r, SIM_READ);
+    add_sim_table_entry("in1", SIM_READ, r, 0, b, "", text, 0, pin, boolean);
+    f_copy.print("   %s(%s, (uint16 *)wx%1lX, (uint16 *)wx%1lX);\n", two_word_read, "in1", ul(r + 2), ul(r));
+  } else if (form == can_form::word_out) {
+    dcl_sim_register(r, SIM_READ_WRITE);
+    f_simC1.print("   %s = (float)*(uint16 *)wx%1lX;\n", "out1", ul(r));
+  } else if (form == can_form::written_word_out) {
+    dcl_sim_register(r, SIM_WRITE);
+    f_simC1.print("   %s = (float)*wx%1lX;\n", "out1", ul(r));
+  } else if (two_word_write) {
+    dcl_sim_register(r + 2, SIM_WRITE);
+    dcl_sim_register(r, SIM_WRITE);
+    // The high word at R is handed first, as the write routines take it.
+    f_simC1.print("   %s(&%s, (uint16 *)wx%1lX, (uint16 *)wx%1lX);\n", two_word_write, "out1", ul(r), ul(r + 2));
+  }
+  if (two_word_write && scale == can_scale::times_100) f_simC1.print("   %s*=100.0;\n", "out1");
+  if (two_word_write && scale == can_scale::per_1000) f_simC1.print("   %s/=1000.0;\n", "out1");
+  if (form != can_form::word_in && !two_word_read)
+    add_sim_table_entry("out1", SIM_WRITE, r, 0, b, "", text, 0, pin, boolean);
+}
+
+bool sim_block_enabled(const ust_block* b) {
+  if (b->flds.size() < 2) return false;
+  const ust_fld& en = b->flds[1];
+  return en.src || is_true_text(en.value);
+}
 
 void sim_map_j1939_network(ust_block* n) {
   map_messages(n, "RPTtx", "Tx_PGN_");
@@ -125,6 +170,8 @@ void sim_map_j1939_network(ust_block* n) {
     if (t == "CAN_READ" || t == "J1939_RDMP" || t == "J1939_MSG") map_message(m);
   }
   map_messages(n, "RPTmsg", "MSG_");
+  for (ust_block* d : can_group_blocks(n, "RPT_VZ_DEV", "VZ_DEV_"))
+    if (d->type() == "J1939_MVIX") sim_map_j1939_morvix(d);
 }
 
 void sim_map_custom_network(ust_block* n) {
@@ -137,7 +184,15 @@ void sim_map_canopen_network(ust_block* n) {
   map_status(n, copen_status);
   for (ust_block* m : can_group_blocks(n, "RPTpdo", "PDO_")) {
     const std::string& t = m->type();
-    if (t == "CAN_READ" || t == "CAN_WRITE") map_message(m);
+    if (t == "CAN_READ" || t == "CAN_WRITE")
+      map_message(m);
+    else if (auto device = find_mapper(device_mappers, t))
+      device(m);
+    else if (t == "CO_IC4730")
+      gen_co_ignition_sim(m);
+    else if (auto node = find_mapper(node_mappers, t))
+      // A node on a second network writes nothing more.
+      node(m);
   }
   for (ust_block* m : can_group_blocks(n, "RPTnmt", "MSG_")) {
     const std::string& t = m->type();
@@ -145,7 +200,19 @@ void sim_map_canopen_network(ust_block* n) {
   }
 }
 
-void sim_map_rt_can_network(ust_block* n) { map_status(n, rt_can_status); }
+// A node listed on several real-time networks is mapped once, at its last
+// listing: each earlier listing uses up one of the networks its generator
+// counted (a count the generator never set is one network).
+void sim_map_rt_can_network(ust_block* n) {
+  map_status(n, rt_can_status);
+  for (ust_block* node : can_group_blocks(n, "RPT_RT_DEV", "RT_DEV_")) {
+    if (net_count(node) > 1) {
+      --net_count(node);
+      continue;
+    }
+    if (auto map = find_mapper(node_mappers, node->type())) map(node);
+  }
+}
 
 void sim_map_can_port(ust_block* port) {
   for (ust_block* n : can_group_blocks(port, "RPT", "CAN_NTW_")) {

@@ -47,6 +47,34 @@ void sim_map_j1939_network(ust_block* n);
 void sim_map_custom_network(ust_block* n);
 void sim_map_canopen_network(ust_block* n);
 void sim_map_rt_can_network(ust_block* n);
+// The forms of a CAN value: one register, or a two-word value whose high
+// word is at R and low word at R + 2; inputs are supplied by the simulator.
+enum class can_form {
+  word_in,           // one register, read by the program
+  analog_in,         // a real in two registers
+  int_in,            // an integer in two registers
+  j1939_in,          // a J1939 gas-valve value in two registers
+  word_out,          // one register, read and written
+  written_word_out,  // one register, written only
+  analog_out,
+  int_out,
+  j1939_out,
+};
+// The simulator's view of an output: as written, times 100 or over 1000.
+enum class can_scale { none, times_100, per_1000 };
+// Declares the value's registers, its signal-table row (type column
+// "<type>_<pin>" when pin is not empty) and its copy line.
+void sim_map_can_value(can_form form, uint32_t r, const ust_block* b, const char* pin, const char* text, bool boolean,
+                       can_scale scale = can_scale::none);
+// A message or device block's enable (its second field): linked to an
+// output, or the text TRUE.
+bool sim_block_enabled(const ust_block* b);
+// The CAN devices: their values at the registers their generators took.
+void sim_map_co_kvq(ust_block* b);
+void sim_map_co_wxj(ust_block* b);
+void sim_map_co_zmr(ust_block* b);
+void sim_map_co_morvix(ust_block* b);
+void sim_map_j1939_morvix(ust_block* b);
 void sim_map_ai_mpu_eng(uint32_t a, ust_block* b, const std::string& card_fault);
 void sim_map_bool_in(uint32_t a, int ch, ust_block* b);
 void sim_map_ai_pwm(uint32_t a, int ch, ust_block* b);
