@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/app_builder.h"
+#include "remote_io/node_sim.h"
 #include "simulation/ignition_sim_standin.h"
-#include "simulation/node_sim_standin.h"
 #include "simulation/sim_fixture.h"
 #include "simulation/sim_map.h"
 #include "simulation/sim_tables.h"
@@ -196,36 +196,37 @@ TEST(SimDevices, ADisabledDeviceAddsNothing) {
 
 TEST(SimDevices, IgnitionControllerAndNodesHandedOver) {
   ignition_sim_standin_calls.clear();
-  node_sim_standin_calls.clear();
+  reset_node_sim_state();
   sim_fixture fx;
   fx.read(copen("SHEET1.CO", {"SHEET1.IC", "SHEET1.RTD", "SHEET1.TC", "SHEET1.AIO", "SHEET1.BI", "SHEET1.BO"}) +
           copen("SHEET1.CO2", {"SHEET1.BI"}) +
-          template_block("RT_CAN_NTW", "SHEET1.RT1", with({{"RT_DEV_1", "SHEET1.BO"}, {"RT_DEV_2", "SHEET1.TC"}}),
+          template_block("RT_CAN_NTW", "SHEET1.RT1", with({{"RT_DEV_1", "SHEET1.BO2"}, {"RT_DEV_2", "SHEET1.TC2"}}),
                          {{"RPT_RT_DEV", 2}}) +
-          template_block("RT_CAN_NTW", "SHEET1.RT2", with({{"RT_DEV_1", "SHEET1.BO"}})) +
+          template_block("RT_CAN_NTW", "SHEET1.RT2", with({{"RT_DEV_1", "SHEET1.BO2"}})) +
           template_block("CO_IC4730", "SHEET1.IC", rg) + template_block("JV_RTD_8C", "SHEET1.RTD", rg) +
           template_block("JV_TC_8C", "SHEET1.TC", rg) + template_block("JV_AIO_10C", "SHEET1.AIO", rg) +
-          template_block("JV_BI_16C", "SHEET1.BI", rg) + template_block("JV_BO_16C", "SHEET1.BO", rg));
+          template_block("JV_BI_16C", "SHEET1.BI", rg) + template_block("JV_BO_16C", "SHEET1.BO", rg) +
+          template_block("JV_BO_16C", "SHEET1.BO2", rg) + template_block("JV_TC_8C", "SHEET1.TC2", rg));
   const char* const networks[] = {"SHEET1.CO", "SHEET1.CO2", "SHEET1.RT1", "SHEET1.RT2"};
   for (int i = 0; i < 4; ++i) fx.block(networks[i])->sim_status_base() = static_cast<int>(0xE0000000u + 0x100u * i);
+  auto rows_of = [&](const char* node) { return count_of(fx.sim("tmp_itab.txt"), std::string(",\"") + node + "\","); };
   sim_map_canopen_network(fx.block("SHEET1.CO"));
-  sim_map_canopen_network(fx.block("SHEET1.CO2"));
   EXPECT_EQ(ignition_sim_standin_calls, std::vector<std::string>{"SHEET1.IC"});
-  // On CANopen networks a node is handed over at every listing.
-  EXPECT_EQ(node_sim_standin_calls,
-            (std::vector<std::string>{"gen_remote_node_sim_rtd SHEET1.RTD", "gen_remote_node_sim_tc SHEET1.TC",
-                                      "gen_remote_node_sim_aio SHEET1.AIO", "gen_remote_node_sim_bi SHEET1.BI",
-                                      "gen_remote_node_sim_bo SHEET1.BO", "gen_remote_node_sim_bi SHEET1.BI"}));
+  for (const char* node : {"SHEET1.RTD", "SHEET1.TC", "SHEET1.AIO", "SHEET1.BI", "SHEET1.BO"})
+    EXPECT_GT(rows_of(node), 0) << node;
+  // A node on a second CANopen network is handed over again and adds nothing.
+  const int bi_rows = rows_of("SHEET1.BI");
+  sim_map_canopen_network(fx.block("SHEET1.CO2"));
+  EXPECT_EQ(rows_of("SHEET1.BI"), bi_rows);
   // On real-time networks a node counted on two networks is mapped at its
   // last listing; a node never counted is mapped where it is listed.
-  node_sim_standin_calls.clear();
-  fx.block("SHEET1.BO")->kw[KW_NET_COUNT] = 2;
+  fx.block("SHEET1.BO2")->kw[KW_NET_COUNT] = 2;
   sim_map_rt_can_network(fx.block("SHEET1.RT1"));
-  EXPECT_EQ(node_sim_standin_calls, std::vector<std::string>{"gen_remote_node_sim_tc SHEET1.TC"});
-  EXPECT_EQ(fx.block("SHEET1.BO")->kw[KW_NET_COUNT], 1);
+  EXPECT_EQ(rows_of("SHEET1.BO2"), 0);
+  EXPECT_GT(rows_of("SHEET1.TC2"), 0);
+  EXPECT_EQ(fx.block("SHEET1.BO2")->kw[KW_NET_COUNT], 1);
   sim_map_rt_can_network(fx.block("SHEET1.RT2"));
-  EXPECT_EQ(node_sim_standin_calls.back(), "gen_remote_node_sim_bo SHEET1.BO");
-  EXPECT_EQ(node_sim_standin_calls.size(), 2u);
+  EXPECT_EQ(rows_of("SHEET1.BO2"), rows_of("SHEET1.BO"));
   // Each real-time network still gives its five status values.
   EXPECT_EQ(count_of(fx.sim("tmp_itab.txt"), "\"RT_CAN_NTW_NMT_STATUS\""), 2);
 }

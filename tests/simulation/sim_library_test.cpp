@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/app_builder.h"
 #include "e2e.h"
@@ -124,6 +126,93 @@ TEST(SimulationLibrary, BuiltLoadedAndStepped) {
     sh("cd " + quote(w.path().string()) + " && ./sim_loader " + quote(library) + " snap2.bin > loader2.out 2>&1");
     EXPECT_EQ(w.read("loader2.out"), "zun_init 0\nread " + std::to_string(want) + "\n") << text.size();
   }
+}
+
+// The rows of a signal table (after its CONTROL START line) up to its end.
+std::vector<std::string> table_rows(const std::string& table) {
+  std::vector<std::string> rows;
+  size_t at = table.find('\n') + 1;
+  for (size_t e; (e = table.find('\n', at)) != std::string::npos; at = e + 1) {
+    std::string row = table.substr(at, e - at);
+    if (row == "\"END OF VARIABLES\"") break;
+    rows.push_back(row);
+  }
+  return rows;
+}
+// The position of the row of a block in a table, -1 when it has none.
+int row_of(const std::vector<std::string>& rows, const std::string& block) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (contains(rows[i], ",\"" + block + "\",")) return static_cast<int>(i);
+  return -1;
+}
+
+// A ZEPH temperature channel feeding a simulation output, and a custom CAN
+// network whose received value is sent again.
+std::string round_trip_app() {
+  const app::values rg{{"RATEGRP", "\"160\""}};
+  auto with = [&](app::values v) {
+    v.insert(rg.begin(), rg.end());
+    return v;
+  };
+  const app::values fixed_id{{"CAN_ID_EN", "TRUE"}, {"CAN_ID", "256"}};
+  auto message = [&](const char* enable) {
+    app::values v = with(fixed_id);
+    v[enable] = "TRUE";
+    return v;
+  };
+  return app::file(
+      app::block("ZEPH", "_MASTER.ZEPH", {{"SLOT_1", "_MASTER.MAIN"}}) +
+      app::block("ZEPH_MAIN", "_MASTER.MAIN", {{"ZEPH_TEMPERATURE", "SHEET1.TMP"}, {"CAN_01", "CAN.PA"}}) +
+      app::block("ZEPH_TEMPERATURE", "SHEET1.TMP", {{"RTD_TC1", "SHEET1.T1"}}) +
+      app::block("AI_TEMPERATURE", "SHEET1.T1", with({{"TYPE", "1"}, {"UNITS", "\"C\""}, {"CJ", "0.0"}})) +
+      app::block("ASIM_OUT", "SHEET1.AOUT", with({{"IN", "SHEET1.T1.TEMPERATURE"}})) +
+      app::block("CAN_PORT", "CAN.PA", with({}), {{{"CAN_NTW_", "CAN.CU"}}}) +
+      app::block("CUSTOM_NTW", "CAN.CU", with({{"CAN_NTW_EN", "TRUE"}}), {{{"Tx_", "CAN.CW"}, {"Rcv_", "CAN.CR"}}}) +
+      app::block("CAN_WRITE", "CAN.CW", message("CAN_WR_EN"), {{{"DATA_", "CAN.WA"}}}) +
+      app::block("CAN_READ", "CAN.CR", message("CAN_RD_EN"), {{{"DATA_", "CAN.RA"}}}) +
+      app::block("WRITE_A", "CAN.WA", {{"AIN", "CAN.RA.AOUT"}}) + app::block("READ_A", "CAN.RA", {{"DEF_AOUT", "0.0"}}) +
+      app::add_1);
+}
+
+TEST(SimulationLibrary, TemperatureAndCanValuesRoundTrip) {
+  workdir w;
+  w.use_real_host_compilers();
+  w.write("app.CDR", round_trip_app());
+  auto r = w.run({"app", "AUTORUN", "SIMULATE"}, "", built_tool_root());
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::string library = (w / "debug/app.so").string(), bits = "-m32";
+  if (!runs_32bit(w)) {
+    workdir w64;
+    write_64bit_compilers(w64);
+    w64.use_real_host_compilers();
+    w64.write("app.CDR", round_trip_app());
+    auto r64 = w64.run({"app", "AUTORUN", "SIMULATE"}, "",
+                       built_tool_root() + " PATH=" + quote((w64 / "cc64").string()) + ":\"$PATH\"");
+    ASSERT_EQ(r64.code, 0) << r64.out;
+    fs::copy_file(w64 / "debug/app.so", w / "app64.so");
+    library = (w / "app64.so").string();
+    bits = "-m64";
+  }
+  const auto inputs = table_rows(w.read("tmp_itab.txt")), outputs = table_rows(w.read("tmp_otab.txt"));
+  const int temperature = row_of(inputs, "SHEET1.T1"), received = row_of(inputs, "CAN.RA");
+  const int shown = row_of(outputs, "SHEET1.AOUT"), sent = row_of(outputs, "CAN.WA");
+  ASSERT_TRUE(temperature >= 0 && received >= 0 && shown >= 0 && sent >= 0) << w.read("tmp_itab.txt") << w.read("tmp_otab.txt");
+  std::string values;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    values += std::string(i ? "," : "") + (static_cast<int>(i) == temperature ? "21.5" : static_cast<int>(i) == received ? "-3.25" : "0");
+  fs::copy_file(fs::path(FIXTURE_DIR).parent_path() / "simulation/sim_stepper.c", w / "sim_stepper.c");
+  ASSERT_EQ(sh("cd " + quote(w.path().string()) + " && gcc " + bits + " sim_stepper.c -o sim_stepper -ldl > cc.out 2>&1"), 0)
+      << w.read("cc.out");
+  ASSERT_EQ(sh("cd " + quote(w.path().string()) + " && ./sim_stepper " + quote(library) + " " + values + " " +
+               std::to_string(outputs.size()) + " _R160_iogather Z_R160_TASK > step.out 2>&1"),
+            0)
+      << w.read("step.out");
+  std::vector<std::string> out;
+  std::istringstream s(w.read("step.out"));
+  for (std::string word; s >> word;) out.push_back(word);
+  ASSERT_EQ(out.size(), outputs.size() + 1) << w.read("step.out");
+  EXPECT_EQ(out[1 + shown], "21.5") << w.read("step.out");
+  EXPECT_EQ(out[1 + sent], "-3.25") << w.read("step.out");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 /* Loads a simulation library, hands it one buffer of inputs, runs the named
-   task functions and prints the output buffer:
-     sim_stepper LIBRARY INPUTS OUTPUTS TASK...
+   functions (a rate group's gather function, its task) and prints the output
+   buffer:
+     sim_stepper LIBRARY INPUTS OUTPUTS FUNCTION...
    INPUTS is a comma-separated list of floats, OUTPUTS the number of outputs.
    Prints "out" and the outputs, each with %g. */
 #include <dlfcn.h>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   zun_init(1, 0, &t);
   retrieve(0, (unsigned char*)in);
   for (i = 4; i < argc; ++i) {
+    /* A gather function takes no argument; the one passed does no harm. */
     task_fn task = (task_fn)dlsym(h, argv[i]);
     if (!task) {
       printf("missing %s\n", argv[i]);
