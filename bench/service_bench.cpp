@@ -123,7 +123,7 @@ double tune_tables_run(int n) {
     if (b->type() != "A_NAME") return;
     ust_fld* in = find_block_field(b, "IN");
     in->flags |= 2;
-    in->init_value = in->value;
+    in->set_init_value(in->value);
     in->value = "mr_r[" + std::to_string(k++ / 2) + "]";
   });
   const std::pair<out_file*, const char*> outputs[] = {{&f_serv, "tmp_serv.c"}, {&f_serv1, "tmp_ser1.c"},

@@ -256,7 +256,7 @@ void declare_table(const curve_block& cb, table_spec& t, curve_table_entry& entr
     write_initializer(f_ee, t);
     std::string ee = t.key + "_EE" + c + "tab";
     add_acur_row(ctab.c_str(), ee.c_str(), hmi, n);
-    fld(cb.b, t.slot).bitpos = cal_words;
+    fld(cb.b, t.slot).set_bitpos(cal_words);
     entry.cal_index[t.role] = cal_words;
     cal_words += n;
     f_Coder_New_App_ee_init.print("for (ti1=0;ti1<%d;ti1++)\n", n);
@@ -278,7 +278,7 @@ void register_table(const curve_block& cb, table_spec& t) {
   for (size_t i = 0; i < curve_tables.size(); ++i)
     if (curve_tables[i].key == t.key) found = static_cast<int>(i);
   if (found >= 0 && t.shared && curve_tables[found].in_role[t.role]) {
-    fld(cb.b, t.slot).bitpos = curve_tables[found].cal_index[t.role];
+    fld(cb.b, t.slot).set_bitpos(curve_tables[found].cal_index[t.role]);
     return;
   }
   if (found >= 0 && !t.shared) {
@@ -314,7 +314,7 @@ void declare_adaptive_table(const curve_block& cb, int out_slot, int persist_slo
   const char* ftype = a3 ? "float" : "REAL";
   f_hdr.print("extern REAL %s_RZtab[];\n", cn);
   if (pf_zeph) {
-    fld(cb.b, out_slot).bitpos = cal_words;
+    fld(cb.b, out_slot).set_bitpos(cal_words);
     cal_words += n;
     if (!simulate_mode) {
       f_rt_v.print("REAL %s_RZtab[%d]%s__attribute__ ((section (\".mr_section\")));\n", cn, n, gap);

@@ -228,8 +228,8 @@ void gen_jmp_rate_1(ust_block* b) {
   // Tuned values must leave the jump above one cycle's worth of ramp.
   auto tunable = [](const ust_fld& f) { return f.linked() && (f.flags & 2) != 0; };
   if (tunable(rate) && tunable(jmp)) {
-    double j = rc_value(jmp.init_value.value_or(""));
-    double r = rc_value(rate.init_value.value_or(""));
+    double j = rc_value(jmp.init_value().value_or(""));
+    double r = rc_value(rate.init_value().value_or(""));
     if (j < r * block_dt(b)) {
       con("\n\n\n\n");
       con("Error: JMP_RATE_1 block -%s-:The JMP_VAL must be larger than\n", b->name.c_str());

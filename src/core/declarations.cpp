@@ -372,7 +372,7 @@ void init_vlspl_blk_mem() {
 
 void clear_move_matrix() { std::memset(move_matrix, 0, sizeof move_matrix); }
 
-void do_vlspl_dcl(ust_fld* f, bool /*up*/) { f->vlsplnam = f->value; }
+void do_vlspl_dcl(ust_fld* f, bool /*up*/) { f->set_vlsplnam(f->value); }
 
 bool needs_move(int k, const ust_fld* out) {
   return k != 0 && out->slot[k] == -1 && (out->refmask & rate_group_table[k].bit) != 0;
@@ -400,7 +400,7 @@ void do_blk_mov_dcl(out_file* const files[10], std::vector<ust_fld>& flds, int j
         ++download_moves[t];
       }
     } else if (has(dir, '<')) {
-      if (f.init_value && (iequals(*f.init_value, "VLSPL") || iequals(*f.init_value, "EXTERN"))) return;
+      if (f.init_value() && (iequals(*f.init_value(), "VLSPL") || iequals(*f.init_value(), "EXTERN"))) return;
       // An input reading a slower group: the source gets an up_ slot for this group.
       ust_fld* src = f.src;
       if (!src->blk) return;

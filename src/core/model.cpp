@@ -14,6 +14,7 @@ const value_type value_types[5] = {
     {'r', "REAL"}, {'i', "INTEGER"}, {'b', "VLBOOLEAN"}, {'t', "VLTIMER"}, {'c', "STRNG"}};
 
 ust_block* block_tree = nullptr;
+const ust_fld_extra fld_extra_ptr::none{};
 
 namespace {
 
@@ -460,14 +461,14 @@ void split_ref(std::string& text, std::string& field) {
 ust_fld* find_field_ref(std::string_view ref, ust_block** blk_out) {
   if (blk_out) *blk_out = nullptr;
   if (ref.empty()) return nullptr;
-  std::string block_part(ref.substr(0, 199));
-  std::string field_part;
-  split_ref(block_part, field_part);
-  if (block_part.empty()) return nullptr;
-  ust_block* b = find_block(block_tree, block_part);
+  // The block part runs to the last '.', the field part follows it.
+  const std::string_view text = ref.substr(0, 199);
+  const size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return nullptr;
+  ust_block* b = find_block(block_tree, text.substr(0, dot));
   if (blk_out) *blk_out = b;
   if (!b) return nullptr;
-  return find_block_field(b, field_part);
+  return find_block_field(b, text.substr(dot + 1));
 }
 
 ust_fld* find_output_ref(std::string_view ref) {

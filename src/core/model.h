@@ -19,28 +19,80 @@ struct value_type {
 };
 extern const value_type value_types[5];
 
+// Members that few field records carry, kept out of the record so that the
+// record arrays of a large application stay small; made on the first write.
+struct ust_fld_extra {
+  std::string vlsplnam;
+  std::optional<std::string> init_value;
+  int bitpos = 0;  // wide enough for every calibration word index
+  int hmi_index = -1;
+  unsigned char hmi_added = 0;
+};
+
+// Owner of a field record's extra members; copies copy them.
+class fld_extra_ptr {
+ public:
+  fld_extra_ptr() = default;
+  fld_extra_ptr(const fld_extra_ptr& o) : p_(o.p_ ? std::make_unique<ust_fld_extra>(*o.p_) : nullptr) {}
+  fld_extra_ptr(fld_extra_ptr&&) noexcept = default;
+  fld_extra_ptr& operator=(const fld_extra_ptr& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<ust_fld_extra>(*o.p_) : nullptr;
+    return *this;
+  }
+  fld_extra_ptr& operator=(fld_extra_ptr&&) noexcept = default;
+
+  const ust_fld_extra& get() const { return p_ ? *p_ : none; }
+  ust_fld_extra& make() {
+    if (!p_) p_ = std::make_unique<ust_fld_extra>();
+    return *p_;
+  }
+
+ private:
+  static const ust_fld_extra none;
+  std::unique_ptr<ust_fld_extra> p_;
+};
+
 struct ust_fld {
   const fld_template* tpl = nullptr;
   ust_block* blk = nullptr;
   std::string name;
   std::string value;
-  std::string refname;   // empty: the field has no reference name
-  std::string vlsplnam;
+  std::string refname;  // empty: the field has no reference name
   ust_fld* src = nullptr;
   int refmask = 0;
-  std::vector<ust_fld> sub;  // repeat groups: the records of every instance
-  int slot[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  unsigned char flags = 0;   // 1: in the service table; 2: tunable
-  unsigned char hmi_added = 0;
-  std::optional<std::string> init_value;
   short nconsumers = 0;
   short kind = 0;
-  int bitpos = 0;  // wide enough for every calibration word index
-  int hmi_index = -1;
+  std::vector<ust_fld> sub;  // repeat groups: the records of every instance
+  int slot[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  unsigned char flags = 0;    // 1: in the service table; 2: tunable
   bool used_default = false;  // the value came from the template default
+  bool init_empty = false;    // init_value() is set and empty (most storage fields): no extra record
+  fld_extra_ptr extra;
 
   int nsub() const { return static_cast<int>(sub.size()); }
   bool linked() const { return src != nullptr; }
+
+  const std::string& vlsplnam() const { return extra.get().vlsplnam; }
+  void set_vlsplnam(std::string s) { extra.make().vlsplnam = std::move(s); }
+  // The value text before storage replaced it; unset before storage.
+  const std::optional<std::string>& init_value() const {
+    static const std::optional<std::string> empty{std::string()};
+    return init_empty ? empty : extra.get().init_value;
+  }
+  void set_init_value(std::string s) {
+    init_empty = s.empty();
+    if (init_empty) {
+      if (extra.get().init_value) extra.make().init_value.reset();
+    } else {
+      extra.make().init_value = std::move(s);
+    }
+  }
+  int bitpos() const { return extra.get().bitpos; }
+  void set_bitpos(int n) { extra.make().bitpos = n; }
+  int hmi_index() const { return extra.get().hmi_index; }
+  void set_hmi_index(int n) { extra.make().hmi_index = n; }
+  bool hmi_added() const { return extra.get().hmi_added != 0; }
+  void set_hmi_added() { extra.make().hmi_added = 1; }
 };
 
 // Indices of the per-kind words of a block.

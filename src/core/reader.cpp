@@ -176,10 +176,8 @@ void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_temp
   for (int& s : rec.slot) s = -1;
   rec.sub = std::move(group);
   rec.flags = 0;
-  rec.hmi_added = 0;
   rec.nconsumers = 0;
   rec.kind = 0;
-  rec.hmi_index = -1;
 }
 
 int leading_number(const std::string& s) { return std::atoi(s.c_str()); }

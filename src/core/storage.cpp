@@ -129,7 +129,7 @@ void mark_tune_block(const ust_fld* f, int type) {
     tb->tune_index() = ee_count[type];
     tb->tune_mark() = 0x1234;
   } else if (!tb->flds.empty()) {
-    tb->flds[0].bitpos = ee_count[type];
+    tb->flds[0].set_bitpos(ee_count[type]);
     tb->flds[0].kind = 0x1234;
   }
 }
@@ -333,9 +333,12 @@ void do_fld_output_dcl(int g, ust_fld* f, bool sym_line) {
 
   // 7. The symbol line.
   if (sym_line) {
-    std::string ref = f->refname.empty() ? (f->blk ? f->blk->name : std::string()) + "." + f->name + " <<<Odd Case>>>"
-                                         : f->refname;
-    f_sym.print("  %-10s %s\n", expr.c_str(), ref.c_str());
+    if (!f->refname.empty()) {
+      f_sym.print("  %-10s %s\n", expr.c_str(), f->refname.c_str());
+    } else {
+      const std::string ref = (f->blk ? f->blk->name : std::string()) + "." + f->name + " <<<Odd Case>>>";
+      f_sym.print("  %-10s %s\n", expr.c_str(), ref.c_str());
+    }
   }
 
   // 8. A '*' tunable.
@@ -346,7 +349,7 @@ void do_fld_output_dcl(int g, ust_fld* f, bool sym_line) {
   }
 
   // 9.
-  f->init_value = f->value;
+  f->set_init_value(f->value);
 
   // 10. The EE row of a tunable or initialised value.
   if (!f->value.empty() && f->value[0] != '$' && !is_vlspl_or_extern(f->value))

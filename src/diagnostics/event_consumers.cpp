@@ -224,7 +224,7 @@ void gen_event_mgr_xcp_info(const std::string&, ust_block* b, void*) {
 void gen_event_mgr_hmi_row(const std::string&, ust_block* b, void*) {
   const ust_fld& hmi = diag_field(b, "HMI_VAL");
   f_ram.print("   {%d ,%d ,&%s_info,GetEventMangerData,&%s,&%s},\n", static_cast<std::int16_t>(hmi.kind),
-              static_cast<std::int16_t>(hmi.bitpos), b->cname.c_str(), text(b, "CLEAR"), text(b, "CLEAR_NUM"));
+              static_cast<std::int16_t>(hmi.bitpos()), b->cname.c_str(), text(b, "CLEAR"), text(b, "CLEAR_NUM"));
 }
 
 void reset_event_consumer_state() { event_stat_written = false; }

@@ -59,7 +59,7 @@ void bind_moe(spl_symbol* v, const std::string& binding) {
     do_vlspl_dcl(f, false);
     v->type->access = ACC_INPUT;
   }
-  v->cname = f->vlsplnam;
+  v->cname = f->vlsplnam();
   const char letter = f->tpl ? f->tpl->type_letter() : '\0';
   if (!moe_type_matches(v->type, letter)) spl_error_named("Incompatible MOE-Block output type", v->name);
 }

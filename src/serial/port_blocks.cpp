@@ -124,7 +124,7 @@ bool tunable(ust_block* b, const char* name) {
 // storage pass (a constant has no source, a tunable keeps its value).
 bool fed(ust_block* b, const char* name) {
   ust_fld* f = field(b, name);
-  return f && f->src && !f->init_value;
+  return f && f->src && !f->init_value();
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ void curve_row(int order, const std::string& name, uint32_t handle, double min, 
 uint32_t curves_address(ust_block* c, const char* field) {
   ust_fld* f = find_field(c->flds, field);
   const uint32_t base = tunable_region[10].value;
-  return base + 4u * static_cast<uint16_t>(f ? f->bitpos : 0);
+  return base + 4u * static_cast<uint16_t>(f ? f->bitpos() : 0);
 }
 
 void shared_table_check(curve_kind k, const std::string& category, const std::string& group, ust_block* c,

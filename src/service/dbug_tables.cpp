@@ -176,7 +176,7 @@ const std::string& text_of(std::vector<ust_fld>& flds, size_t i) {
 
 // A tunable: its row by the type of its tune block.
 void offer_tunable(ust_block* b, ust_fld* f, ust_block* tune, const std::string& name, const std::string& group) {
-  const std::string init = f->init_value.value_or("");
+  const std::string init = f->init_value().value_or("");
   char flag = '*';
   if (f->tpl && f->tpl->attrs.find('S') != std::string::npos)
     flag = 'S';

@@ -38,7 +38,7 @@ void add_event_mgr_items(ust_block* e, const std::string&, int read_level, int w
   ust_fld* hmi_val = find_field(e->flds, "HMI_VAL");
   if (!hmi_val) return;
   hmi_val->kind = static_cast<short>(read_level);
-  hmi_val->bitpos = static_cast<int16_t>(write_level);
+  hmi_val->set_bitpos(static_cast<int16_t>(write_level));
   const int m = static_cast<int16_t>(hmi_val->nconsumers);
   const uint32_t v = (u(m) << 24) | 0x50000000u;
   const int k = ++event_status_count;

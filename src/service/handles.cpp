@@ -95,7 +95,7 @@ tune_slot tune_slot_of(ust_block* tb, bool per_block) {
     s.n = u(tb->tune_index());
     s.ee = tb->tune_mark() == 0x1234;
   } else if (!tb->flds.empty()) {
-    s.n = u(tb->flds[0].bitpos);
+    s.n = u(tb->flds[0].bitpos());
     s.ee = tb->flds[0].kind == 0x1234;
   }
   return s;
@@ -309,7 +309,7 @@ uint32_t tune_address(ust_block* tb, int code) {
   }
 }
 
-int debug_read_level(const ust_fld* f) { return f && f->hmi_index != -1 ? f->hmi_index : default_read_security; }
+int debug_read_level(const ust_fld* f) { return f && f->hmi_index() != -1 ? f->hmi_index() : default_read_security; }
 
 int debug_write_level(const ust_fld* f) {
   if (!f || !f->tpl || f->tpl->dir.find_first_of("<:") != std::string::npos) return default_write_security;
@@ -338,7 +338,7 @@ void HMI_dbugPt(ust_fld* f, int kind, const std::string& header_text, const std:
     rd = kind == 1 ? quick_serv_read_level : quick_conf_read_level;
     wr = kind == 1 ? quick_serv_write_level : quick_conf_write_level;
   } else {
-    if (f->hmi_added && (f->flags & 2)) return;
+    if (f->hmi_added() && (f->flags & 2)) return;
     rd = debug_read_level(f);
     wr = debug_write_level(f);
     if (f->blk) split_block_path(f->blk, category, group);

@@ -177,7 +177,7 @@ void sort_hmi_points_by_order() {
 
 void note_hmi_alias(ust_fld* f, ust_block* b) {
   if (!f) return;
-  if (f->hmi_added && (f->flags & 2)) {
+  if (f->hmi_added() && (f->flags & 2)) {
     con("\n");
     con("ERROR:  A duplicate alias has been detected for the tunable \"%s.%s\".\n",
         f->blk ? f->blk->name.c_str() : "", f->name.c_str());
@@ -185,9 +185,9 @@ void note_hmi_alias(ust_fld* f, ust_block* b) {
     con("        (HMI_PT or QuickService or QuickConfigure).\n\n\n");
     coder_exit(2);
   }
-  f->hmi_added = 1;
+  f->set_hmi_added();
   const int level = alias_read_level(b);
-  if (level != -1 && (f->hmi_index == -1 || f->hmi_index < level)) f->hmi_index = level;
+  if (level != -1 && (f->hmi_index() == -1 || f->hmi_index() < level)) f->set_hmi_index(level);
 }
 
 void gen_password_row(const std::string&, ust_block* b, void*) {

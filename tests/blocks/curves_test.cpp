@@ -80,10 +80,10 @@ TEST(CalCurve2, ZephTablesTakeCalibrationWordsAndShareX) {
     tbt::gen(b2);
   });
   EXPECT_EQ(o.code, -1) << o.out;
-  EXPECT_EQ(rec(b1, "X_TABLE").bitpos, 0);
-  EXPECT_EQ(rec(b1, "Z_TABLE").bitpos, 4);
-  EXPECT_EQ(rec(b2, "X_TABLE").bitpos, 0) << "a shared X table keeps the first block's words";
-  EXPECT_EQ(rec(b2, "Z_TABLE").bitpos, 8);
+  EXPECT_EQ(rec(b1, "X_TABLE").bitpos(), 0);
+  EXPECT_EQ(rec(b1, "Z_TABLE").bitpos(), 4);
+  EXPECT_EQ(rec(b2, "X_TABLE").bitpos(), 0) << "a shared X table keeps the first block's words";
+  EXPECT_EQ(rec(b2, "Z_TABLE").bitpos(), 8);
   EXPECT_EQ(cal_words, 12);
   EXPECT_EQ(curve_table_count(), 3);
   EXPECT_EQ(a.text("tmp_hdr.h"),
@@ -411,7 +411,7 @@ TEST(ACurve2, PersistentTableOnZeph) {
     EXPECT_EQ(a.g.code(),
               "mr_r[600] = Acurves_2(mr_r[5],4,&mr_i[603],(float *)&Curves_mXT_CXtab,(float *)&" + cn + "_RZtab);\n")
         << "constant LD_DFLT and SET_Z write no code";
-    EXPECT_EQ(rec(b, "A_CURVE2").bitpos, sim ? 0 : 4);
+    EXPECT_EQ(rec(b, "A_CURVE2").bitpos(), sim ? 0 : 4);
     EXPECT_EQ(cal_words, sim ? 4 : 8);
     std::string ee = a.text("tmp_ee.c");
     if (sim) {
@@ -472,9 +472,9 @@ TEST(ACurve3, AdaptiveTableOfXTimesY) {
             "      SetA3AdaptPoint((float *)&Curves_mXT_CXtab,(float *)&Curves_mYT_CYtab,(float *)&" + cn +
             "_RZtab,5,4,RC_3_0,RC_1_0,RC_2_0,RC_100_0,RC_0_5,RC_1_0,RC_9_0,RCminus_9_0,&mr_b[602]);\n"
             "   }\n}\nelse\n{\n   mr_b[605] = FALSE;\n}\n");
-  EXPECT_EQ(rec(b, "X_TABLE").bitpos, 0);
-  EXPECT_EQ(rec(b, "Y_TABLE").bitpos, 4);
-  EXPECT_EQ(rec(b, "A_CURVE3").bitpos, 7);
+  EXPECT_EQ(rec(b, "X_TABLE").bitpos(), 0);
+  EXPECT_EQ(rec(b, "Y_TABLE").bitpos(), 4);
+  EXPECT_EQ(rec(b, "A_CURVE3").bitpos(), 7);
   EXPECT_EQ(cal_words, 19);
   std::string ee = a.text("tmp_ee.c");
   EXPECT_TRUE(has(ee, "const float eeUvCurves_mYT_CYtab[] __attribute__ ((section (\"eeUvSection\"))) =\n")) << ee;

@@ -69,7 +69,7 @@ inline void store(ust_block* b, int first) {
     const std::string expr = std::string(gen_test::slot_array(f.tpl->type_letter())) + "[" + std::to_string(next++) + "]";
     if (tun) {
       f.flags |= 2;
-      f.init_value = f.value.substr(1);
+      f.set_init_value(f.value.substr(1));
     }
     f.value = expr;
     if (tun) f.src = &f;

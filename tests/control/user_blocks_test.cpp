@@ -189,9 +189,9 @@ TEST(NvLog, DeclarationPassMarksWhatMoves) {
   do_sio_block_dcl(block_tree);
   for (const char* name : {"COUNT_TMP", "TRIG_UP", "TRIGGERED", "TEMP_1", "TEMP1_1", "TEMP_2", "TEMP1_2"}) {
     EXPECT_FALSE(gen_test::rec(b, name).value.empty()) << name;
-    EXPECT_EQ(gen_test::rec(b, name).vlsplnam, gen_test::rec(b, name).value) << name;
+    EXPECT_EQ(gen_test::rec(b, name).vlsplnam(), gen_test::rec(b, name).value) << name;
   }
-  EXPECT_EQ(gen_test::rec(b, "COUNT").vlsplnam, "");
+  EXPECT_EQ(gen_test::rec(b, "COUNT").vlsplnam(), "");
   EXPECT_TRUE(do_sio_type_dcl("NV_LOG", b));
   EXPECT_FALSE(do_sio_type_dcl("DATA_OUT", b));
 }

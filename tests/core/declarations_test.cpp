@@ -124,5 +124,5 @@ TEST(Declarations, SequenceLanguageName) {
   ust_fld f;
   f.value = "mr_r[4]";
   do_vlspl_dcl(&f, true);
-  EXPECT_EQ(f.vlsplnam, "mr_r[4]");
+  EXPECT_EQ(f.vlsplnam(), "mr_r[4]");
 }

@@ -188,13 +188,13 @@ TEST(Storage, TunablesGetEeRowsAndMarkTheirTuneBlock) {
   p.order();
   p.storage(0);
   ust_fld* tau = pass_run::field("L.LAG_TAU");
-  EXPECT_EQ(tau->init_value.value_or(""), "RC_1_5");
+  EXPECT_EQ(tau->init_value().value_or(""), "RC_1_5");
   EXPECT_TRUE(tau->flags & 2);
   EXPECT_EQ(tau->src, tau);
   ust_block* tune = pass_run::blk("L.LAG_TAU");
   ASSERT_NE(tune, nullptr);
   EXPECT_EQ(tune->flds[0].kind, 0x1234);
-  EXPECT_EQ(tune->flds[0].bitpos, 0);
+  EXPECT_EQ(tune->flds[0].bitpos(), 0);
   ust_block* btune = pass_run::blk("BN.IN");
   EXPECT_EQ(btune->tune_mark(), 0x1234);
   EXPECT_EQ(btune->tune_index(), 0);

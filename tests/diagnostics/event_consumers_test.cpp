@@ -220,7 +220,7 @@ TEST(EventMgrService, InfoRecordAndTableRow) {
     if (k.clock_link) a.feeds.link(rec(b, "REAL_TIME"), k.clock_link);
     gen_event_mgr(b);
     rec(b, "HMI_VAL").kind = 3;
-    rec(b, "HMI_VAL").bitpos = 0x10005;  // a 16-bit level
+    rec(b, "HMI_VAL").set_bitpos(0x10005);  // a 16-bit level
     gen_event_mgr_xcp_info("EVENT_MGR", b, nullptr);
     f_ram.print("XCP_EventMan_St QelEventHmiTable[]=\n{\n");
     gen_event_mgr_hmi_row("EVENT_MGR", b, nullptr);

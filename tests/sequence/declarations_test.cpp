@@ -131,9 +131,9 @@ TEST(SplDeclarations, MoeVariablesAreBoundToBlockFields) {
   spl_symbol* out = spl_find(spl_global_scope, "pump1.a_name");
   spl_symbol* in = spl_find(spl_global_scope, "SP");
   ASSERT_TRUE(out && in);
-  EXPECT_EQ(out->cname, find_field_ref("PUMP1.A_NAME", nullptr)->vlsplnam);
+  EXPECT_EQ(out->cname, find_field_ref("PUMP1.A_NAME", nullptr)->vlsplnam());
   EXPECT_EQ(out->type->access, ACC_INPUT);
-  EXPECT_EQ(in->cname, find_field_ref("PUMP2.IN", nullptr)->vlsplnam);
+  EXPECT_EQ(in->cname, find_field_ref("PUMP2.IN", nullptr)->vlsplnam());
   EXPECT_EQ(in->type->access, ACC_FREE);
   EXPECT_TRUE(out->moe && in->moe);
 }

@@ -244,8 +244,8 @@ TEST(SplStatements, MoeVariablesBoundToOutputsAreReadOnly) {
       "PROCEDURE Q; BEGIN X := PUMP1.A_NAME; SP := X * 2.0 END;\n",
       blocks);
   ASSERT_EQ(ok.code, 0) << ok.out;
-  const std::string out_name = find_field_ref("PUMP1.A_NAME", nullptr)->vlsplnam;
-  const std::string in_name = find_field_ref("PUMP2.IN", nullptr)->vlsplnam;
+  const std::string out_name = find_field_ref("PUMP1.A_NAME", nullptr)->vlsplnam();
+  const std::string in_name = find_field_ref("PUMP2.IN", nullptr)->vlsplnam();
   EXPECT_TRUE(e2e::contains(r.vlsp(), "  X = " + out_name + ";\n")) << r.vlsp();
   EXPECT_TRUE(e2e::contains(r.vlsp(), "  " + in_name + " = REAL_MUL(X,RC_2_0);\n")) << r.vlsp();
   spl_test::run bad;

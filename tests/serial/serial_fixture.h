@@ -98,7 +98,7 @@ class app {
 
 // A tunable input: its own storage, flagged as tunable, its constant kept.
 inline void make_tunable(ust_fld& f, const std::string& storage) {
-  f.init_value = f.value;
+  f.set_init_value(f.value);
   f.value = storage;
   f.src = &f;
   f.flags |= 2;

@@ -52,7 +52,7 @@ TEST(EventItems, EventManagerStatusAndItsDm25Messages) {
     add_event_mgr_items(e, "G", 3, 4, "C");
     add_dm25_items(e, "G", 3, 4, "C");
     EXPECT_EQ(gen_test::rec(e, "HMI_VAL").kind, 3);
-    EXPECT_EQ(gen_test::rec(e, "HMI_VAL").bitpos, 4);
+    EXPECT_EQ(gen_test::rec(e, "HMI_VAL").bitpos(), 4);
     uint32_t h = 0, v = 0, state = 0;
     ASSERT_TRUE(found("E", &h, &v));
     EXPECT_EQ(h, 0xC0E30001u);

@@ -126,10 +126,10 @@ TEST(ServiceHandles, LevelsAndBlockPaths) {
   ust_fld& in = rec(g.block("TOP"), "IN");
   EXPECT_EQ(debug_read_level(&out), 2);
   EXPECT_EQ(debug_write_level(&out), 4);
-  out.hmi_index = 6;  // an alias's read level
+  out.set_hmi_index(6);  // an alias's read level
   EXPECT_EQ(debug_read_level(&out), 6);
   EXPECT_EQ(debug_write_level(&out), 6);
-  in.hmi_index = 6;
+  in.set_hmi_index(6);
   EXPECT_EQ(debug_write_level(&in), 4);
   EXPECT_EQ(debug_write_level(nullptr), 4);
 }

@@ -96,10 +96,10 @@ TEST(HmiPoints, AliasesAndPasswordRows) {
   ust_fld value;
   note_hmi_alias(&value, g.block("H.P"));
   note_hmi_alias(&value, g.block("H.E"));  // no read level
-  EXPECT_EQ(value.hmi_index, 3);
+  EXPECT_EQ(value.hmi_index(), 3);
   note_hmi_alias(&value, g.block("H.Q"));  // the highest level wins
-  EXPECT_EQ(value.hmi_index, 5);
-  EXPECT_EQ(value.hmi_added, 1);
+  EXPECT_EQ(value.hmi_index(), 5);
+  EXPECT_TRUE(value.hmi_added());
   value.flags = 2;  // a tunable takes one alias only
   testing::internal::CaptureStdout();
   EXPECT_EQ(gen_fixture::exit_code_of([&] { note_hmi_alias(&value, g.block("H.P")); }), 2);
