@@ -48,7 +48,7 @@ void framed_error(const std::string& text) {
 unsigned int static_id(ust_block* b, const char* name) {
   ust_fld& f = fld(b, name);
   std::string v = f.value;
-  if (f.linked()) v = (f.flags & 2) && f.init_value ? *f.init_value : f.tpl ? f.tpl->dflt : "0";
+  if (f.linked()) v = (f.flags & 2) && f.init_value() ? *f.init_value() : f.tpl ? f.tpl->dflt : "0";
   return static_cast<unsigned int>(static_cast<long long>(rc_value(v)));
 }
 
