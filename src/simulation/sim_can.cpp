@@ -104,8 +104,10 @@ struct typed_mapper {
   const char* type;
   block_mapper map;
 };
-const typed_mapper device_mappers[] = {
-    {"CO_KVQ", sim_map_co_kvq}, {"CO_WXJ", sim_map_co_wxj}, {"CO_ZMR", sim_map_co_zmr}, {"CO_MORVIX", sim_map_co_morvix}};
+const typed_mapper device_mappers[] = {{"CO_KVQ", sim_map_co_kvq},
+                                       {"CO_WXJ", sim_map_co_wxj},
+                                       {"CO_ZMR", sim_map_co_zmr},
+                                       {"CO_MORVIX", sim_map_co_morvix}};
 const typed_mapper node_mappers[] = {{"JV_RTD_8C", gen_remote_node_sim_rtd},
                                      {"JV_TC_8C", gen_remote_node_sim_tc},
                                      {"JV_AIO_10C", gen_remote_node_sim_aio},

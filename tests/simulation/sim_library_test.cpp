@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app_builder.h"
@@ -64,6 +65,25 @@ void write_64bit_compilers(const workdir& w) {
   }
 }
 
+// The library to load on this machine and the compiler flag of programs
+// that load it: the folder's 32-bit build, or, where 32-bit programs do not
+// run, the same application built 64-bit in a second folder.
+std::pair<std::string, std::string> loadable_library(const workdir& w, const std::string& app_text) {
+  if (runs_32bit(w)) return {(w / "debug/app.so").string(), "-m32"};
+  workdir w64;
+  write_64bit_compilers(w64);
+  w64.use_real_host_compilers();
+  w64.write("app.CDR", app_text);
+  auto r64 = w64.run({"app", "AUTORUN", "SIMULATE"}, "",
+                     built_tool_root() + " PATH=" + quote((w64 / "cc64").string()) + ":\"$PATH\"");
+  if (r64.code != 0) {
+    ADD_FAILURE() << r64.out;
+    return {"", ""};
+  }
+  fs::copy_file(w64 / "debug/app.so", w / "app64.so");
+  return {(w / "app64.so").string(), "-m64"};
+}
+
 TEST(SimulationLibrary, BuiltLoadedAndStepped) {
   workdir w;
   w.use_real_host_compilers();
@@ -77,21 +97,8 @@ TEST(SimulationLibrary, BuiltLoadedAndStepped) {
   EXPECT_EQ(so.substr(0, 4), "\x7f" "ELF");
   EXPECT_EQ(so[4], 1) << "not a 32-bit library";
 
-  std::string library = (w / "debug/app.so").string();
-  std::string bits = "-m32";
-  if (!runs_32bit(w)) {
-    // The same sources built as a 64-bit library in a second folder.
-    workdir w64;
-    write_64bit_compilers(w64);
-    w64.use_real_host_compilers();
-    w64.write("app.CDR", sim_app());
-    auto r64 = w64.run({"app", "AUTORUN", "SIMULATE"}, "",
-                       built_tool_root() + " PATH=" + quote((w64 / "cc64").string()) + ":\"$PATH\"");
-    ASSERT_EQ(r64.code, 0) << r64.out;
-    fs::copy_file(w64 / "debug/app.so", w / "app64.so");
-    library = (w / "app64.so").string();
-    bits = "-m64";
-  }
+  const auto [library, bits] = loadable_library(w, sim_app());
+  ASSERT_FALSE(library.empty());
   fs::copy_file(fs::path(FIXTURE_DIR).parent_path() / "simulation/sim_loader.c", w / "sim_loader.c");
   ASSERT_EQ(sh("cd " + quote(w.path().string()) + " && gcc " + bits + " sim_loader.c -o sim_loader -ldl > cc.out 2>&1"), 0)
       << w.read("cc.out");
@@ -170,8 +177,8 @@ std::string round_trip_app() {
       app::block("CUSTOM_NTW", "CAN.CU", with({{"CAN_NTW_EN", "TRUE"}}), {{{"Tx_", "CAN.CW"}, {"Rcv_", "CAN.CR"}}}) +
       app::block("CAN_WRITE", "CAN.CW", message("CAN_WR_EN"), {{{"DATA_", "CAN.WA"}}}) +
       app::block("CAN_READ", "CAN.CR", message("CAN_RD_EN"), {{{"DATA_", "CAN.RA"}}}) +
-      app::block("WRITE_A", "CAN.WA", {{"AIN", "CAN.RA.AOUT"}}) + app::block("READ_A", "CAN.RA", {{"DEF_AOUT", "0.0"}}) +
-      app::add_1);
+      app::block("WRITE_A", "CAN.WA", {{"AIN", "CAN.RA.AOUT"}}) +
+      app::block("READ_A", "CAN.RA", {{"DEF_AOUT", "0.0"}}) + app::add_1);
 }
 
 TEST(SimulationLibrary, TemperatureAndCanValuesRoundTrip) {
@@ -180,26 +187,17 @@ TEST(SimulationLibrary, TemperatureAndCanValuesRoundTrip) {
   w.write("app.CDR", round_trip_app());
   auto r = w.run({"app", "AUTORUN", "SIMULATE"}, "", built_tool_root());
   ASSERT_EQ(r.code, 0) << r.out;
-  std::string library = (w / "debug/app.so").string(), bits = "-m32";
-  if (!runs_32bit(w)) {
-    workdir w64;
-    write_64bit_compilers(w64);
-    w64.use_real_host_compilers();
-    w64.write("app.CDR", round_trip_app());
-    auto r64 = w64.run({"app", "AUTORUN", "SIMULATE"}, "",
-                       built_tool_root() + " PATH=" + quote((w64 / "cc64").string()) + ":\"$PATH\"");
-    ASSERT_EQ(r64.code, 0) << r64.out;
-    fs::copy_file(w64 / "debug/app.so", w / "app64.so");
-    library = (w / "app64.so").string();
-    bits = "-m64";
-  }
+  const auto [library, bits] = loadable_library(w, round_trip_app());
+  ASSERT_FALSE(library.empty());
   const auto inputs = table_rows(w.read("tmp_itab.txt")), outputs = table_rows(w.read("tmp_otab.txt"));
   const int temperature = row_of(inputs, "SHEET1.T1"), received = row_of(inputs, "CAN.RA");
   const int shown = row_of(outputs, "SHEET1.AOUT"), sent = row_of(outputs, "CAN.WA");
-  ASSERT_TRUE(temperature >= 0 && received >= 0 && shown >= 0 && sent >= 0) << w.read("tmp_itab.txt") << w.read("tmp_otab.txt");
+  ASSERT_TRUE(temperature >= 0 && received >= 0 && shown >= 0 && sent >= 0)
+      << w.read("tmp_itab.txt") << w.read("tmp_otab.txt");
+  // 21.5 at the temperature's row, -3.25 at the received value's, else 0.
   std::string values;
-  for (size_t i = 0; i < inputs.size(); ++i)
-    values += std::string(i ? "," : "") + (static_cast<int>(i) == temperature ? "21.5" : static_cast<int>(i) == received ? "-3.25" : "0");
+  for (int i = 0; i < static_cast<int>(inputs.size()); ++i)
+    values += std::string(i ? "," : "") + (i == temperature ? "21.5" : i == received ? "-3.25" : "0");
   fs::copy_file(fs::path(FIXTURE_DIR).parent_path() / "simulation/sim_stepper.c", w / "sim_stepper.c");
   ASSERT_EQ(sh("cd " + quote(w.path().string()) + " && gcc " + bits + " sim_stepper.c -o sim_stepper -ldl > cc.out 2>&1"), 0)
       << w.read("cc.out");
