@@ -49,6 +49,7 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
       {"CO_WXJ", gen_co_servo_ctrl},
       {"CO_MORVIX", gen_co_gas_valve},
       {"CO_SDO", gen_co_sdo},
+      {"XCP_ETH", gen_xcp_eth},
       {"XCP_SECURITY", gen_xcp_security},
       {"UDS_SVC_22", claimed_without_code},
       {"UDS_SVC_2E", claimed_without_code},

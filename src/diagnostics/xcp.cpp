@@ -1,5 +1,7 @@
 #include "diagnostics/xcp.h"
 
+#include "diagnostics/xcp_kit.h"
+
 #include <map>
 
 #include "core/coder.h"
@@ -9,6 +11,8 @@
 #include "core/rategroups.h"
 #include "service/stamped_name.h"
 
+using xcp_kit::framed_error;
+
 int xcp_can_session_count = 0, xcp_eth_block_count = 0, xcp_tcp_session_count = 0, xcp_security_block_count = 0;
 int xcp_session_total = 0, xcp_next_session_number = 0;
 
@@ -17,13 +21,6 @@ namespace {
 // Session numbers of the XCP_CAN blocks, given out by their session rows.
 std::map<const ust_block*, int> session_numbers;
 bool gen_xcp_ran = false;
-
-void framed_error(const char* text) {
-  con("\n\n\n\n");
-  con("%s", text);
-  con("\n\n\n\n");
-  coder_exit(2);
-}
 
 void write_security_stubs() {
   f_hdr.print(
@@ -106,6 +103,7 @@ void write_boot_jump() {
   s.print("         BootMailBox_BootObj_Post(pBrelHoftBootObjV4, PV4);\n");
   s.print("      }\n");
   s.print("   }\n");
+  if (xcp_eth_block_count > 0) xcp_write_boot_ip_branch();
   s.print("   {\n");
   s.print("         SetIOLock();\n");
   s.print("         ModuleSupport_Reboot_ControlCore(FALSE);\n");
@@ -129,6 +127,12 @@ void write_program_reset() {
   s.print("         break;\n");
   s.print("      }\n");
   s.print("   }\n");
+  if (xcp_eth_block_count > 0) {
+    s.print("   else if (Xcp_SessionConfigs[sessionId].transportLayerId == XCP_IP)\n");
+    s.print("   {\n");
+    for_each_block_of_type(block_tree, "XCP_ETH", gen_xcp_tcp_reset_control, nullptr);
+    s.print("   }\n");
+  }
   s.print("   if (current_app_code == 0)\n");
   s.print("      return PROGRAM_FINISHED;\n");
   s.print("   else if (current_app_code == 1)\n");
@@ -151,6 +155,7 @@ void write_refresh_timer() {
   s.print("    uint32_T msg_id;\n");
   s.print("    uint8_T id_type;\n\n");
   for_each_block_of_type(block_tree, "XCP_CAN", gen_xcp_can_receive, nullptr);
+  for_each_block_of_type(block_tree, "XCP_ETH", gen_xcp_tcp_receive, nullptr);
   s.print("    if (bHasCMDPacket == FALSE)\n");
   s.print("    {\n");
   s.print("        deltaAppTime_us += GetClockTime_diff_uS(&lastAppTime);\n");
@@ -185,6 +190,41 @@ void write_service_open() {
   s.print("    g_XCPHadwareId[9] = 0;\n");
   s.print("    GetClockTime_diff_uS(&lastAppTime);\n");
   s.print("    Xcp_Initialize(); /* 3.1.1 in User Guide */\n");
+  for_each_block_of_type(block_tree, "XCP_ETH", gen_xcp_tcp_init, nullptr);
+  s.print("}\n\n");
+}
+
+// The queue of packets for the TCP sessions, drained by the service routine.
+void write_tcp_transmit_queue() {
+  f_hdr.print("typedef struct {\n");
+  f_hdr.print("uint16_T port; \n");
+  f_hdr.print("uint16_T numBytes;\n");
+  f_hdr.print("uint8_T  data[XCP_TCP_FIFO_BUF_SIZE + XCPIP_HEADERSIZE];\n");
+  f_hdr.print("}  XCP_IP_Fifo_st;\n");
+  xcp_kit::declare("uint8 XCP_IP_FifoTx[XCP_TCP_FIFO_BUF][ sizeof(XCP_IP_Fifo_st) ];\n");
+  xcp_kit::declare("uint8 *pXCP_IP_FifoTx[XCP_TCP_FIFO_BUF];\n");
+  xcp_kit::declare("FifoParams_t XCP_IP_FifoParamsTx;\n");
+  f_hdr.print("extern uint16 XCP_IP_FifoParamsTx_Overflow;\n");
+  f_ram.print("uint16 XCP_IP_FifoParamsTx_Overflow=0;\n");
+  f_hdr.print("extern void XcpApp_IpTransmit( uint16 port, Xcp_StatePtr8 pBytes, uint16 numBytes );\n");
+  out_file& s = f_XCP_Slave;
+  s.print("void XcpApp_IpTransmit( uint16 port, Xcp_StatePtr8 pBytes, uint16 numBytes )\n");
+  s.print("{\n");
+  s.print("   PSW ps;\n");
+  s.print("   XCP_IP_Fifo_st XCP_IP_Fifo_entry;\n");
+  s.print("   uint16 i;\n\n");
+  s.print("   /* at most one element's bytes */\n");
+  s.print("   if (numBytes > sizeof(XCP_IP_Fifo_entry.data))\n");
+  s.print("      numBytes = sizeof(XCP_IP_Fifo_entry.data);\n");
+  s.print("   XCP_IP_Fifo_entry.port = port;\n");
+  s.print("   XCP_IP_Fifo_entry.numBytes = numBytes;\n");
+  s.print("   for (i = 0; i < numBytes; i++)\n");
+  s.print("      XCP_IP_Fifo_entry.data[i] = pBytes[i];\n");
+  s.print("   disable(&ps);\n");
+  s.print("   if (FifoWrite(&(XCP_IP_FifoParamsTx), (uint8 *)&XCP_IP_Fifo_entry) == STATUS_FAIL)\n");
+  s.print("      XCP_IP_FifoParamsTx_Overflow++;\n");
+  s.print("   restore(ps);\n");
+  s.print("   XcpIp_TxCallback( port, numBytes );\n");
   s.print("}\n\n");
 }
 
@@ -209,6 +249,7 @@ void gen_xcp(ust_block* root) {
   // 3-5. The transports and the security block.
   for_each_block_of_type(root, "XCP_CAN", gen_xcp_can_config, nullptr);
   f_hdr.print("#define XCP_CAN_SESSION_COUNT %d\n", xcp_can_session_count);
+  for_each_block_of_type(root, "XCP_ETH", gen_xcp_tcp_config, nullptr);
   f_hdr.print("#define XCP_TCP_SESSION_COUNT %d\n", xcp_tcp_session_count);
   for_each_block_of_type(root, "XCP_SECURITY", gen_xcp_seed_key, nullptr);
   // 6.
@@ -226,6 +267,16 @@ void gen_xcp(ust_block* root) {
   // 9.
   f_hdr.print("extern const uint8_T g_u8XCPSessionCount;\n");
   f_ram.print("const uint8_T g_u8XCPSessionCount = (XCP_CAN_SESSION_COUNT + XCP_TCP_SESSION_COUNT);\n");
+  // 10.
+  if (xcp_tcp_session_count > 0) {
+    f_hdr.print("extern NativeVar_S XCP_IP_ActiveFileDescriptors[XCP_TCP_SESSION_COUNT];\n");
+    f_hdr.print("extern uint8_T XCP_IP_PeerIPAddresses[XCP_TCP_SESSION_COUNT][4];\n");
+    f_hdr.print("extern uint16_T XCP_IP_PeerIPPorts[XCP_TCP_SESSION_COUNT];\n");
+    f_ram.print("/* The mapping of XCP sessions to sockets */\n");
+    f_ram.print("NativeVar_S XCP_IP_ActiveFileDescriptors[XCP_TCP_SESSION_COUNT];\n");
+    f_ram.print("uint8_T XCP_IP_PeerIPAddresses[XCP_TCP_SESSION_COUNT][4];\n");
+    f_ram.print("uint16_T XCP_IP_PeerIPPorts[XCP_TCP_SESSION_COUNT];\n");
+  }
   // 11-12.
   write_slave_identification();
   f_hdr.print("#define XCP_POLL_INTERVAL                5           /* Measured in ms */\n");
@@ -234,6 +285,7 @@ void gen_xcp(ust_block* root) {
   f_ram.print("Xcp_SessionConfig_t Xcp_SessionConfigs[XCP_TCP_SESSION_COUNT + XCP_CAN_SESSION_COUNT] =\n");
   f_ram.print("{\n");
   for_each_block_of_type(root, "XCP_CAN", gen_xcp_can_session_cfg, nullptr);
+  for_each_block_of_type(root, "XCP_ETH", gen_xcp_tcp_session_cfg, nullptr);
   f_ram.print("};\n");
   f_hdr.print("extern Xcp_Session_t Xcp_Sessions[XCP_CAN_SESSION_COUNT + XCP_TCP_SESSION_COUNT];\n");
   f_ram.print("Xcp_Session_t Xcp_Sessions[XCP_CAN_SESSION_COUNT + XCP_TCP_SESSION_COUNT];\n");
@@ -241,6 +293,7 @@ void gen_xcp(ust_block* root) {
   write_boot_jump();
   write_program_reset();
   write_refresh_timer();
+  if (xcp_eth_block_count > 0) write_tcp_transmit_queue();
   write_service_open();
 }
 
@@ -267,4 +320,5 @@ void reset_xcp() {
   session_numbers.clear();
   gen_xcp_ran = false;
   reset_xcp_can();
+  reset_xcp_tcp();
 }

@@ -1,6 +1,7 @@
-// XCP calibration over CAN: the session tables, the transport set-up of each
-// XCP_CAN block, its receive path, the program reset and the boot jump, and
-// the seed and key routines the runtime's XCP library calls back.
+// XCP calibration over CAN and TCP: the session tables, the transport set-up
+// of each XCP_CAN and XCP_ETH block, their receive paths, the program reset
+// and the boot jump, and the seed and key routines the runtime's XCP library
+// calls back.
 #pragma once
 #include <string>
 
@@ -32,6 +33,48 @@ void gen_xcp_fifo_init(const std::string& type, ust_block* b, void* arg);
 void gen_xcp_can(ust_block* b);
 // The CAN_PORT that lists the XCP_CAN block; null when none does.
 ust_block* xcp_can_port(ust_block* b);
+
+// The DAQ storage of one session: the tables named Xcp<name>_..., under the
+// banner "DAQ data structures for <title>", d lists of o ODTs of n entries.
+void xcp_write_daq_storage(const std::string& name, const std::string& title, int d, int o, int n);
+// One row of Xcp_SessionConfigs; the defaults are those of a CAN session.
+struct xcp_session_row {
+  std::string transport;  // the name after Xcp of the session's tables
+  std::string tx_next;
+  const char* get_tx = "XcpCan_GetTxBuf";
+  const char* get_rx = "XcpCan_GetRxBuf";
+  const char* peek_rx = "XcpCan_PeekRxBuf";
+  const char* rx_next = "XcpCan_RxNext";
+  const char* cmd_proc_line = "        /* pCmdProc */              XcpCan_CmdProc,\n";
+  const char* prepare_resume = "XcpCan_PrepareResume";
+  const char* do_resume = "XcpCan_DoResume";
+  const char* reset_daq = "XcpCan_ResetDaqList";
+  int daq_lists = 0, odt_entries = 0;
+  const char* max_dto = "XCP_CAN_MAXDTO";
+  const char* max_cto = "XCP_CAN_MAXCTO";
+  const char* max_odt_entry_line = "        /* maxOdtEntryLen */        8,\n";
+  const char* transport_line = "        /* transportLayerId */      XCP_CAN,\n";
+  int max_block_size = 0;
+};
+void xcp_write_session_row(ust_block* b, int session, const xcp_session_row& row);
+
+// Per XCP_ETH block (walker callbacks of gen_xcp): the TCP sizes and each
+// session's storage and transport record, the session rows, the local port
+// of the boot jump, the program-reset test, the socket handling of the
+// service routine and the TCP/IP start-up.
+void gen_xcp_tcp_config(const std::string& type, ust_block* b, void* arg);
+void gen_xcp_tcp_session_cfg(const std::string& type, ust_block* b, void* arg);
+void gen_xcp_boot_ip_port(const std::string& type, ust_block* b, void* arg);
+void gen_xcp_tcp_reset_control(const std::string& type, ust_block* b, void* arg);
+void gen_xcp_tcp_receive(const std::string& type, ust_block* b, void* arg);
+void gen_xcp_tcp_init(const std::string& type, ust_block* b, void* arg);
+// The TCP branch of the boot jump.
+void xcp_write_boot_ip_branch();
+// The block's code in its rate group.
+void gen_xcp_eth(ust_block* b);
+// The session number of the XCP_ETH block's instance (-1 before its rows).
+int xcp_tcp_session_number(int instance_index);
+void reset_xcp_tcp();
 
 // The security routines of an XCP_SECURITY block (or their stubs).
 void gen_xcp_seed_key(const std::string& type, ust_block* b, void* arg);

@@ -1,9 +1,6 @@
 // XCP over CAN: the transport set-up, session row, receive path, program
 // reset and boot-jump case of each XCP_CAN block, and its code.
 #include <algorithm>
-#include <cctype>
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 
 #include "can/can.h"
@@ -13,35 +10,15 @@
 #include "core/platform.h"
 #include "core/rc.h"
 #include "diagnostics/xcp.h"
+#include "diagnostics/xcp_kit.h"
+
+using namespace xcp_kit;
 
 namespace {
 
 int reset_case_number = 0, boot_case_number = 0;
 // The XCP_CAN block already on each CAN port.
 std::map<const ust_block*, const ust_block*> port_session;
-
-ust_fld& fld(ust_block* b, const char* name) {
-  ust_fld* f = find_block_field(b, name);
-  if (!f) {
-    con("Internal error: %s has no field %s\n", b->name.c_str(), name);
-    coder_exit(2);
-  }
-  return *f;
-}
-const char* text(ust_block* b, const char* name) { return fld(b, name).value.c_str(); }
-int int_of(ust_block* b, const char* name) {
-  ust_fld& f = fld(b, name);
-  const std::string& v = f.value.empty() && f.tpl ? f.tpl->dflt : f.value;
-  return static_cast<int>(rc_value(v));
-}
-const char* true_false(bool v) { return v ? "TRUE" : "FALSE"; }
-
-void framed_error(const std::string& text) {
-  con("\n\n\n\n");
-  con("%s", text.c_str());
-  con("\n\n\n\n");
-  coder_exit(2);
-}
 
 // The identifier of the static tables: a constant's value; for a linked
 // input its tunable's initial value, else the template default.
@@ -69,12 +46,6 @@ port_info port_of(ust_block* b) {
   if (p.network_kind == 0) framed_error("Error:  CAN port must have a network defined when XCP is defined.\n");
   p.letter = can_port_letter(p.port->can_port_index());
   return p;
-}
-
-bool is_true(const std::string& v) {
-  std::string u;
-  for (char c : v) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u == "TRUE";
 }
 
 // The first instance's member of an XCP_SECURITY group.
@@ -125,52 +96,6 @@ void write_can_sizes() {
   f_hdr.print("#define XCP_CAN_TX_CRM_START        (XCP_CAN_TX_EVENT_END  + 1)\n");
   f_hdr.print("#define XCP_CAN_TX_CRM_END          (XCP_CAN_TX_CRM_START  + XCP_CAN_TX_CRM_NUMBUF - 1)\n");
   f_hdr.print("#define XCP_CAN_MAX_TXMSGOBJID 1\n");
-}
-
-// Both the extern in tmp_hdr.h and the definition in tmp_ram.c.
-void declare(const std::string& decl) {
-  f_hdr.print("extern %s", decl.c_str());
-  f_ram.print("%s", decl.c_str());
-}
-
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-  va_list ap;
-  va_start(ap, f);
-  va_list ap2;
-  va_copy(ap2, ap);
-  const int n = std::vsnprintf(nullptr, 0, f, ap);
-  va_end(ap);
-  std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  std::vsnprintf(s.data(), s.size() + 1, f, ap2);
-  va_end(ap2);
-  return s;
-}
-
-void write_daq_storage(const char* x, int d, int o) {
-  const int entries = d * o * 7;
-  for (out_file* f : {&f_hdr, &f_ram}) {
-    f->print("/*****************************************************************************\n");
-    f->print("* DAQ data structures for %s\n", x);
-    f->print("*****************************************************************************/\n");
-  }
-  declare(fmt("Xcp_OdtEntryAddr_t    Xcp%s_OdtEntryAddrs[ %d ];\n", x, entries));
-  declare(fmt("Xcp_OdtEntryCfg_t     Xcp%s_OdtEntryCfgs[ %d ];\n", x, entries));
-  declare(fmt("Xcp_Daq_t             Xcp%s_DaqStates[ %d ];\n", x, d));
-  f_hdr.print("extern Xcp_DaqConfig_t Xcp%s_DaqConfigs[ %d ];\n", x, d);
-  f_ram.print("Xcp_DaqConfig_t Xcp%s_DaqConfigs[ %d ] =\n", x, d);
-  f_ram.print("{\n");
-  for (int i = 0; i < d; ++i) {
-    f_ram.print("    {   /* DAQ%d */\n", i + 1);
-    f_ram.print("        /* firstPid */            %d,\n", i * o);
-    f_ram.print("        /* numOdt */              %d,\n", o);
-    f_ram.print("        /* idxDaqStart */         %d,\n", i * o * 7);
-    f_ram.print("        /* numOdtEntriesPerOdt */ 7,\n");
-    f_ram.print("        /* properties */          XCP_DAQLISTPROPERTY_DAQ | 0,\n");
-    f_ram.print("        /* defaultEvent */        0\n");
-    f_ram.print("    }%s\n", i + 1 < d ? "," : "");
-  }
-  f_ram.print("};\n");
 }
 
 void write_channel_macros(const char* x, int d) {
@@ -306,6 +231,33 @@ void received_body(const char* x) {
 
 }  // namespace
 
+void xcp_write_daq_storage(const std::string& name, const std::string& title, int d, int o, int n) {
+  const char* x = name.c_str();
+  const int entries = d * o * n;
+  for (out_file* f : {&f_hdr, &f_ram}) {
+    f->print("/*****************************************************************************\n");
+    f->print("* DAQ data structures for %s\n", title.c_str());
+    f->print("*****************************************************************************/\n");
+  }
+  declare(fmt("Xcp_OdtEntryAddr_t    Xcp%s_OdtEntryAddrs[ %d ];\n", x, entries));
+  declare(fmt("Xcp_OdtEntryCfg_t     Xcp%s_OdtEntryCfgs[ %d ];\n", x, entries));
+  declare(fmt("Xcp_Daq_t             Xcp%s_DaqStates[ %d ];\n", x, d));
+  f_hdr.print("extern Xcp_DaqConfig_t Xcp%s_DaqConfigs[ %d ];\n", x, d);
+  f_ram.print("Xcp_DaqConfig_t Xcp%s_DaqConfigs[ %d ] =\n", x, d);
+  f_ram.print("{\n");
+  for (int i = 0; i < d; ++i) {
+    f_ram.print("    {   /* DAQ%d */\n", i + 1);
+    f_ram.print("        /* firstPid */            %d,\n", i * o);
+    f_ram.print("        /* numOdt */              %d,\n", o);
+    f_ram.print("        /* idxDaqStart */         %d,\n", i * o * n);
+    f_ram.print("        /* numOdtEntriesPerOdt */ %d,\n", n);
+    f_ram.print("        /* properties */          XCP_DAQLISTPROPERTY_DAQ | 0,\n");
+    f_ram.print("        /* defaultEvent */        0\n");
+    f_ram.print("    }%s\n", i + 1 < d ? "," : "");
+  }
+  f_ram.print("};\n");
+}
+
 ust_block* xcp_can_port(ust_block* b) {
   ust_block* found = nullptr;
   walk_blocks(block_tree, [&](ust_block* port) {
@@ -327,7 +279,7 @@ void gen_xcp_can_config(const std::string&, ust_block* b, void*) {
   if (xcp_can_session_count == 1) write_can_sizes();
   if (d * o * 7 > 65536)
     con("Warning:  XCP session %d has %d ODT entries.\n", xcp_can_session_count - 1, d * o * 7);
-  write_daq_storage(x, d, o);
+  xcp_write_daq_storage(x, x, d, o, 7);
   write_channel_macros(x, d);
   const unsigned int rx = static_id(b, "RX_ID"), tx = static_id(b, "TX_ID"), bcst = static_id(b, "BCST_RX_ID");
   const bool rx_ext = int_of(b, "RX_ID_TYPE") != 0, tx_ext = int_of(b, "TX_ID_TYPE") != 0;
@@ -368,29 +320,26 @@ void gen_xcp_transport_row(const std::string&, ust_block* b, void*) {
   f_hdr.print("    XCP_Transport_%s,\n", b->cname.c_str());
 }
 
-void gen_xcp_can_session_cfg(const std::string&, ust_block* b, void*) {
-  const int session = xcp_next_session_number++;
-  xcp_set_session_number(b, session);
-  const char* x = b->cname.c_str();
-  const int d = int_of(b, "DAQ_COUNT"), o = int_of(b, "ODT_COUNT");
+void xcp_write_session_row(ust_block* b, int session, const xcp_session_row& row) {
+  const char* x = row.transport.c_str();
   out_file& r = f_ram;
   r.print("    {\n");
   r.print("        /* pTransportCfg */         &Xcp%s_SessionCfg,\n", x);
   r.print("        /* pTransport */            &Xcp%s_Session,\n", x);
-  r.print("        /* pGetTxBuf */             XcpCan_GetTxBuf,\n");
-  r.print("        /* pGetRxBuf */             XcpCan_GetRxBuf,\n");
+  r.print("        /* pGetTxBuf */             %s,\n", row.get_tx);
+  r.print("        /* pGetRxBuf */             %s,\n", row.get_rx);
   r.print("#ifdef XCP_ENABLE_STIM\n");
-  r.print("        /* pPeekRxBuf */            XcpCan_PeekRxBuf,\n");
+  r.print("        /* pPeekRxBuf */            %s,\n", row.peek_rx);
   r.print("#endif\n");
-  r.print("        /* pTxNext */               %s_TxNext,\n", x);
-  r.print("        /* pRxNext */               XcpCan_RxNext,\n");
-  r.print("        /* pCmdProc */              XcpCan_CmdProc,\n");
+  r.print("        /* pTxNext */               %s,\n", row.tx_next.c_str());
+  r.print("        /* pRxNext */               %s,\n", row.rx_next);
+  r.print("%s", row.cmd_proc_line);
   r.print("#ifdef XCP_ENABLE_RESUME\n");
-  r.print("        /* pPrepareResume */        XcpCan_PrepareResume,\n");
-  r.print("        /* pDoResume */             XcpCan_DoResume,\n");
+  r.print("        /* pPrepareResume */        %s,\n", row.prepare_resume);
+  r.print("        /* pDoResume */             %s,\n", row.do_resume);
   r.print("#endif\n");
   r.print("#ifdef XCP_ENABLE_DAQ\n");
-  r.print("        /* pResetDaqList */         XcpCan_ResetDaqList,\n");
+  r.print("        /* pResetDaqList */         %s,\n", row.reset_daq);
   r.print("        /* pOdtEntryAddrs */        Xcp%s_OdtEntryAddrs,\n", x);
   r.print("        /* pOdtEntryCfgs */         Xcp%s_OdtEntryCfgs,\n", x);
   r.print("        /* pDaqConfigs */           Xcp%s_DaqConfigs,\n", x);
@@ -398,16 +347,16 @@ void gen_xcp_can_session_cfg(const std::string&, ust_block* b, void*) {
   r.print("        /* pDaqDynConfigs */        (Xcp_DaqDynConfig_t*)0,\n");
   r.print("#endif\n");
   r.print("        /* pDaqStates */            Xcp%s_DaqStates,\n", x);
-  r.print("        /* numStatDaqLists */       %d,\n", d);
+  r.print("        /* numStatDaqLists */       %d,\n", row.daq_lists);
   r.print("        /* maxDynDaqLists */        0,\n");
-  r.print("        /* totOdtEntries */         %d,\n", d * o * 7);
+  r.print("        /* totOdtEntries */         %d,\n", row.odt_entries);
   r.print("#endif\n");
-  r.print("        /* maxDtoLen */             XCP_CAN_MAXDTO,\n");
-  r.print("        /* maxCtoLen */             XCP_CAN_MAXCTO,\n");
+  r.print("        /* maxDtoLen */             %s,\n", row.max_dto);
+  r.print("        /* maxCtoLen */             %s,\n", row.max_cto);
   r.print("%s", resource_protection(b, session).c_str());
   r.print("        /* eventPendingTimeout */   200 / XCP_POLL_INTERVAL,\n");
   r.print("        /* numBytesTimestamp */     4,\n");
-  r.print("        /* maxOdtEntryLen */        8,\n");
+  r.print("%s", row.max_odt_entry_line);
   r.print("        /* numEvents */             %d,\n", count_used_rate_groups());
   r.print("#ifdef XCP_ENABLE_CALPAG\n");
   r.print("        /* numSegments */           XCP_NUM_SEGMENTS,\n");
@@ -417,11 +366,24 @@ void gen_xcp_can_session_cfg(const std::string&, ust_block* b, void*) {
   r.print("#ifdef XCP_ENABLE_RESUME\n");
   r.print("        /* nvStartIdx */            XCP0_NV_START_IDX,\n");
   r.print("#endif\n");
-  r.print("        /* transportLayerId */      XCP_CAN,\n");
-  r.print("        /* maxBlockSize */          %d,\n", std::min(int_of(b, "RCV_BF_SZ"), 43));
+  r.print("%s", row.transport_line);
+  r.print("        /* maxBlockSize */          %d,\n", row.max_block_size);
   r.print("        /* minSeparationTime (100us counts) */ 0\n");
   r.print("    },\n");
   r.print("\n");
+}
+
+void gen_xcp_can_session_cfg(const std::string&, ust_block* b, void*) {
+  const int session = xcp_next_session_number++;
+  xcp_set_session_number(b, session);
+  const int d = int_of(b, "DAQ_COUNT"), o = int_of(b, "ODT_COUNT");
+  xcp_session_row row;
+  row.transport = b->cname;
+  row.tx_next = b->cname + "_TxNext";
+  row.daq_lists = d;
+  row.odt_entries = d * o * 7;
+  row.max_block_size = std::min(int_of(b, "RCV_BF_SZ"), 43);
+  xcp_write_session_row(b, session, row);
 }
 
 void gen_xcp_fifo_decls(const std::string&, ust_block* b, void* port_letter) {

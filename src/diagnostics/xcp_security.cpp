@@ -11,57 +11,11 @@
 #include "core/rc.h"
 #include "core/util.h"
 #include "diagnostics/xcp.h"
+#include "diagnostics/xcp_kit.h"
+
+using namespace xcp_kit;
 
 namespace {
-
-void framed_error(const char* fmt, int n) {
-  con("\n\n\n\n");
-  con(fmt, n);
-  con("\n\n\n\n");
-  coder_exit(2);
-}
-
-bool is_true(const std::string& v) {
-  std::string u;
-  for (char c : v) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u == "TRUE";
-}
-
-// One instance of a repeat group: its member records by name.
-struct instance {
-  std::vector<const ust_fld*> members;
-  const ust_fld* get(const char* name) const {
-    for (const ust_fld* f : members)
-      if (f->tpl && f->tpl->name == name) return f;
-    return nullptr;
-  }
-  std::string text(const char* name) const {
-    const ust_fld* f = get(name);
-    return f ? f->value : std::string();
-  }
-  int number(const char* name) const {
-    const ust_fld* f = get(name);
-    if (!f) return 0;
-    return static_cast<int>(rc_value(f->value.empty() && f->tpl ? f->tpl->dflt : f->value));
-  }
-  std::string array(const char* name) const { return unquote(text(name)); }
-};
-
-// The instances of a group: a new instance starts at each record named first.
-std::vector<instance> instances(const std::vector<ust_fld>& sub, const char* first) {
-  std::vector<instance> v;
-  for (const ust_fld& f : sub) {
-    if (f.tpl && f.tpl->name == first) v.emplace_back();
-    if (!v.empty()) v.back().members.push_back(&f);
-  }
-  return v;
-}
-
-ust_fld* group(ust_block* b, const char* name) {
-  for (ust_fld& f : b->flds)
-    if (f.tpl && f.tpl->name == name) return &f;
-  return nullptr;
-}
 
 struct security {
   std::vector<instance> pgm, cal, keys;
@@ -242,13 +196,13 @@ void write_unlock(const security& s) {
 }  // namespace
 
 void gen_xcp_seed_key(const std::string&, ust_block* b, void*) {
-  if (++xcp_security_block_count > 1) framed_error("Error:  Only %d XCP_SECURITY definitions are allowed on this platform.\n", 1);
+  if (++xcp_security_block_count > 1) framed_error(fmt("Error:  Only %d XCP_SECURITY definitions are allowed on this platform.\n", 1));
   const security s = read_security(b);
-  if (s.pgm.size() > 1) framed_error("Error:  Only %d XCP_SECURITY PRGM_SEC definitions are allowed on this platform.\n", 1);
+  if (s.pgm.size() > 1) framed_error(fmt("Error:  Only %d XCP_SECURITY PRGM_SEC definitions are allowed on this platform.\n", 1));
   if (s.cal.size() > 1)
-    framed_error("Error:  Only %d XCP_SECURITY DAQ_CAL_SEC definitions are allowed on this platform.\n", 1);
+    framed_error(fmt("Error:  Only %d XCP_SECURITY DAQ_CAL_SEC definitions are allowed on this platform.\n", 1));
   if (s.keys.size() > 15)
-    framed_error("Error:  Only %d XCP_SECURITY SEC_KEY definitions are allowed on this platform.\n", 15);
+    framed_error(fmt("Error:  Only %d XCP_SECURITY SEC_KEY definitions are allowed on this platform.\n", 15));
   bool used[16] = {};
   for (const instance& k : s.keys) {
     const int level = k.number("LEVEL_");

@@ -148,3 +148,146 @@ TEST_F(xcp_fixture, PortWithoutNetworkEndsTheRun) {
   EXPECT_TRUE(contains(testing::internal::GetCapturedStdout(),
                        "\n\n\n\nError:  CAN port must have a network defined when XCP is defined.\n\n\n\n"));
 }
+
+// Two CAN sessions and a three-instance XCP_ETH: the TCP sessions follow the
+// CAN ones, each with its socket slot and transport record, and the whole
+// text with the block's code compiles.
+TEST_F(xcp_fixture, TcpSessionsFollowTheCanSessions) {
+  read_app({}, {},
+           template_block("XCP_ETH", "X.ETH",
+                          {{"RATEGRP", "\"160\""}, {"DAQ_COUNT", "2"}, {"ODT_COUNT", "3"}, {"ODT_SIGNALS", "4"},
+                           {"RCV_BF_SZ", "100"}, {"XCP_PORT", "13401"}},
+                          {{"RPT", 3}}));
+  gen_test::give_slots(block("X.ETH"), 800, gen_test::owns_storage);
+  rg_node n10{block("N.J"), nullptr, nullptr}, n160{block("X.ETH"), nullptr, nullptr};
+  rate_group_table[rate_group_index_ms(10)].blocks = &n10;
+  rate_group_table[rate_group_index_ms(160)].blocks = &n160;
+  gen_xcp(block_tree);
+  const std::string x = block("X.ETH")->cname;
+  const std::string hdr = file("tmp_hdr.h"), ram = file("tmp_ram.c"), s = slave();
+  EXPECT_TRUE(contains(hdr, "#define XCP_CAN_SESSION_COUNT 2\n"));
+  EXPECT_TRUE(contains(hdr, "#define XCP_TCP_SESSION_COUNT 3\n"));
+  EXPECT_EQ(xcp_session_total, 5);
+  EXPECT_EQ(count_of(ram, "        /* pTransportCfg */"), 5);
+  EXPECT_EQ(count_of(ram, "        /* numEvents */             2,\n"), 5);
+  for (int i = 0; i < 3; ++i) {
+    const std::string xs = x + "_" + std::to_string(i);
+    EXPECT_EQ(xcp_tcp_session_number(i), 2 + i);
+    EXPECT_TRUE(contains(ram, "&Xcp" + xs + "_SessionCfg,\n"));
+    EXPECT_TRUE(contains(ram, "XcpIp_SessionCfg_t Xcp" + xs + "_SessionCfg =\n{\n    /* pChannelCfgs */       Xcp" + xs +
+                                  "_ChannelCfgs,\n    /* pChannel */           Xcp" + xs + "_Channels,\n    /* port */    "
+                                  "           " + std::to_string(i) + ", /* zero based session index */\n"));
+  }
+  // The CAN rows come first, in walker order.
+  EXPECT_LT(ram.find("&Xcp" + block("X.TWO")->cname + "_SessionCfg,"), ram.find("&Xcp" + x + "_0_SessionCfg,"));
+  EXPECT_EQ(count_of(ram, "        /* pCmdProc */        NULL,\n"), 3);
+  EXPECT_EQ(count_of(ram, "        /* maxOdtEntryLen */  127, \n"), 3);
+  EXPECT_EQ(count_of(ram, "        /* transportLayerId */XCP_IP,\n"), 3);
+  EXPECT_EQ(count_of(ram, "        /* maxBlockSize */          100,\n"), 3);  // no cap over TCP
+  EXPECT_EQ(count_of(ram, "        /* totOdtEntries */         24,\n"), 3);
+  // D = 2, O = 3, N = 4.
+  EXPECT_TRUE(contains(ram, "Xcp_OdtEntryAddr_t    Xcp" + x + "_2_OdtEntryAddrs[ 24 ];\n"));
+  EXPECT_TRUE(contains(ram, "        /* idxDaqStart */         12,\n        /* numOdtEntriesPerOdt */ 4,\n"));
+  EXPECT_TRUE(contains(hdr, "* DAQ data structures for " + x + " session 1\n"));
+  EXPECT_TRUE(contains(hdr, "#define XCP" + x + "_1_NUM_CHANNELS 5\n"));
+  EXPECT_TRUE(contains(hdr, "#define XCP" + x + "_1_RX_CMD_NUMBUF        100\n"));
+  EXPECT_TRUE(contains(hdr, "#define XCP" + x + "_1_DAQ1_NUMBUF (3)\n"));
+  EXPECT_TRUE(contains(hdr, "#define XCP_TCP_FIFO_BUF 96\n"));  // 2 x 3 x 16
+  EXPECT_TRUE(contains(ram, "    { /* DAQ1 channel */\n"));
+  EXPECT_TRUE(contains(ram, "/* The mapping of XCP sessions to sockets */\n"));
+  EXPECT_TRUE(contains(s, "      else if (Xcp_SessionConfigs[uSessionRequestingBoot].transportLayerId == XCP_IP)\n"));
+  EXPECT_TRUE(contains(s, "            TempBootObjV5.u16LocalIpPort = " + gen_test::rec(block("X.ETH"), "XCP_PORT_T").value +
+                              ";\n"));
+  EXPECT_TRUE(contains(s, "void XcpApp_IpTransmit( uint16 port, Xcp_StatePtr8 pBytes, uint16 numBytes )\n"));
+  EXPECT_TRUE(contains(s, "       address.sin_port = htons(13401);\n"));
+  EXPECT_TRUE(contains(s, "       address.sin_addr.s_addr = INADDR_ANY;\n"));
+  EXPECT_TRUE(contains(s, "   else if (Xcp_SessionConfigs[sessionId].transportLayerId == XCP_IP)\n"));
+  EXPECT_EQ(count_of(s, "   /* IP connections and receive traffic handling */\n"), 1);
+  gen_xcp_eth(block("X.ETH"));
+  const std::string c = code();
+  EXPECT_TRUE(contains(c, "  if(XCP_IP_ActiveFileDescriptors[2]>-1)\n"));
+  EXPECT_TRUE(contains(c, "=Xcp_Sessions[4].accessLevel;\n"));
+  EXPECT_TRUE(contains(c, "=XCP_IP_PeerIPPorts[2];\n"));
+  EXPECT_EQ(count_of(c, "  for(ti1=0;ti1 < (2);ti1++)\n"), 3);
+  EXPECT_TRUE(contains(c, "     if(Xcp" + x + "_2_DaqStates[ti1].daqListMode & XCP_DAQLISTMODE_RUNNING){ti2++;};\n"));
+  char a = 'A', b = 'B';
+  gen_xcp_fifo_decls("XCP_CAN", block("X.ONE"), &a);
+  gen_xcp_fifo_decls("XCP_CAN", block("X.TWO"), &b);
+  EXPECT_EQ(compile_xcp(), "");
+}
+
+// The transmit queue holds D x S x 16 elements of the larger of MAX_CTO and
+// MAX_DTO bytes, at most 65535 bytes in all.
+TEST(XcpTcp, TransmitQueueSize) {
+  struct {
+    int sessions, daq, cto, dto;
+    const char* size_line;  // nullptr: refused
+  } cases[] = {{1, 1, 255, 255, "#define XCP_TCP_FIFO_BUF 16\n#define XCP_TCP_FIFO_BUF_SIZE 255\n"},
+               {10, 2, 255, 255, nullptr},
+               {10, 2, 204, 204, "#define XCP_TCP_FIFO_BUF 320\n#define XCP_TCP_FIFO_BUF_SIZE 204\n"},
+               {1, 1, 8, 4096, nullptr},
+               {1, 1, 8, 4095, "#define XCP_TCP_FIFO_BUF 16\n#define XCP_TCP_FIFO_BUF_SIZE 4095\n"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.sessions) + " sessions, DTO " + std::to_string(k.dto));
+    gen_fixture g;
+    g.read(template_block("XCP_ETH", "X.ETH",
+                          {{"RATEGRP", "\"160\""},
+                           {"DAQ_COUNT", std::to_string(k.daq)},
+                           {"MAX_CTO", std::to_string(k.cto)},
+                           {"MAX_DTO", std::to_string(k.dto)}},
+                          {{"RPT", k.sessions}}));
+    int code = -1;
+    const std::string console =
+        console_of([&] { code = gen_fixture::exit_code_of([&] { gen_xcp_tcp_config("XCP_ETH", g.block("X.ETH"), nullptr); }); });
+    if (k.size_line) {
+      EXPECT_EQ(code, -1) << console;
+      EXPECT_TRUE(contains(g.file("tmp_hdr.h"), k.size_line)) << g.file("tmp_hdr.h");
+      EXPECT_EQ(xcp_tcp_session_count, k.sessions);
+    } else {
+      EXPECT_EQ(code, 2);
+      EXPECT_TRUE(contains(console,
+                           "\n\n\n\nError:  EXP_ETH fifo size is too big. Reduce MAX_CT0, MAX_DTO and or number of ETH "
+                           "sessions.\n\n\n\n"))
+          << console;
+    }
+  }
+}
+
+// The refusals of XCP over TCP: each ends the run with exit code 2.
+TEST(XcpTcp, Refusals) {
+  const gen_test::values rg = {{"RATEGRP", "\"160\""}};
+  const std::string eth = template_block("XCP_ETH", "X.ETH", rg);
+  struct {
+    const char* what;
+    std::string blocks;
+    bool zeph, frame;
+    const char* message;
+  } cases[] = {
+      {"two XCP_ETH", eth + template_block("XCP_ETH", "X.ETH2", rg), true, true,
+       "\n\n\n\nError:  Only 1 XCP_ETH definitions are allowed on this platform.\n\n\n\n"},
+      {"no ZEPH", eth, false, true, "\n\n\n\nError:  Ethernet adapter needs to be defined for this platform.\n\n\n\n"},
+      {"block code without the frame", eth, true, false,
+       "\n\n\n\nError:  XCP_ETH is not supported on this platform.\n\n\n\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    gen_fixture g;
+    g.read(k.blocks);
+    pf_xcp = 1;
+    pf_zeph = k.zeph;
+    f_XCP_Slave.open(app_basename + "_xcp.c", "w+");
+    int code = -1;
+    const std::string console = console_of([&] {
+      code = gen_fixture::exit_code_of([&] {
+        if (k.frame)
+          gen_xcp(block_tree);
+        else
+          gen_xcp_eth(g.block("X.ETH"));
+      });
+    });
+    f_XCP_Slave.close();
+    pf_xcp = pf_zeph = 0;
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(contains(console, k.message)) << console;
+  }
+}

@@ -123,6 +123,7 @@ struct ip_addr {
 };
 struct netif {
   struct ip_addr ip_addr;
+  const char* hostname;
 };
 extern struct netif Eth0;
 struct ProductIdentification {

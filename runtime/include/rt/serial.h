@@ -195,7 +195,7 @@ enum { VL_CR_SOCKET, VL_CONNECT, VL_WRITE };
 #define TCP_NODELAY 1
 int socket(int domain, int type, int protocol);
 int ioctl(int s, int request, int* arg);
-int setsockopt(int s, int level, int option, char* value, int length);
+int setsockopt(int s, int level, int option, const void* value, int length);
 int connect(int s, struct sockaddr* address, int length);
 unsigned short htons(unsigned short port);
 void ShutdownSocket(int s);

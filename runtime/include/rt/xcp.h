@@ -112,4 +112,91 @@ void ModuleSupport_Reboot_ControlCore(int flag);
 typedef int E_EcuHwMaj;
 #define prio_RESYNC 10
 
+/* XCP on TCP: the transport of the runtime's XCP library, the sockets it
+   runs on, the version-5 boot object and the TCP stack's control blocks. */
+#define XCPIP_HEADERSIZE 4
+typedef struct { unsigned char state; } XcpIp_QueueBufProps_t;
+typedef struct { unsigned int head, tail; } XcpIp_Channel_t;
+typedef struct {
+  unsigned char* pQueueBufs;
+  XcpIp_QueueBufProps_t* pQueueBufProps;
+  unsigned int numBufs, bufLen;
+} XcpIp_ChannelCfg_t;
+typedef struct { unsigned short headerTxCounter; } XcpIp_Session_t;
+typedef struct {
+  XcpIp_ChannelCfg_t* pChannelCfgs;
+  XcpIp_Channel_t* pChannel;
+  unsigned int port, numChannels, firstRxStimChannel, lastTxChannel;
+} XcpIp_SessionCfg_t;
+#define XCPIP_SESSIONCFG(s) ((XcpIp_SessionCfg_t*)Xcp_SessionConfigs[(s)].pTransportCfg)
+#define XCPIP_SESSION(s) ((XcpIp_Session_t*)Xcp_SessionConfigs[(s)].pTransport)
+void XcpIp_GetTxBuf(void);
+void XcpIp_GetRxBuf(void);
+void XcpIp_PeekRxBuf(void);
+void XcpIp_TxNext(void);
+void XcpIp_RxNext(void);
+void XcpIp_PrepareResume(void);
+void XcpIp_DoResume(void);
+void XcpIp_ResetDaqList(void);
+void XcpIp_RxCallback(int numBytes, unsigned char* pBytes, int port);
+void XcpIp_TxCallback(unsigned short port, unsigned short numBytes);
+void XcpIp_OnTcpCxnClosed(int port);
+extern unsigned int Debug_XCPSlave_Ethernet_BlockingSocketFailure;
+extern unsigned int Debug_XCPSlave_Ethernet_NumConnectionsExceeded;
+extern unsigned int Debug_XCPSlave_Ethernet_AcceptErrCnt;
+
+#ifndef SIMULATION
+/* The socket layer (the simulation build takes the host's). */
+#define INADDR_ANY 0
+#define MSG_DONTWAIT 0x08
+#define EWOULDBLOCK 11
+/* The socket calls report their error in the runtime's _errno. */
+#define errno _errno
+struct timeval {
+  long tv_sec;
+  long tv_usec;
+};
+typedef struct { unsigned char bits[8]; } fd_set;
+#define FD_ZERO(set) memset((set), 0, sizeof(fd_set))
+#define FD_SET(fd, set) ((set)->bits[(fd) / 8 & 7] |= (unsigned char)(1 << ((fd) % 8)))
+#define FD_ISSET(fd, set) (((set)->bits[(fd) / 8 & 7] >> ((fd) % 8)) & 1)
+int accept(int s, struct sockaddr* address, int* length);
+int bind(int s, struct sockaddr* address, int length);
+int listen(int s, int backlog);
+int recv(int s, void* buffer, int length, int flags);
+int send(int s, void* buffer, int length, int flags);
+int select(int n, fd_set* read, fd_set* write, fd_set* except, struct timeval* timeout);
+int getpeername(int s, struct sockaddr* address, int* length);
+int closesocket(int s);
+int ioctlsocket(int s, long command, int* argument);
+unsigned long ntohl(unsigned long v);
+#endif
+
+typedef struct {
+  unsigned char bUseInitialProtocol, u8BootProtocol, uEnableNVBootObj, uAllowConnectOnMask, bExternalWatchdogEnabled;
+  unsigned short u16LocalIpPort, u16RemoteIpPort, u16ProtocolSpecificParam;
+  unsigned int u32RemoteIpAddress, u32SubnetMask, u32LocalIpAddress, u32Gateway, u32PrimaryDNSServer,
+      u32SecondaryDNSServer;
+  unsigned char uHostName[32];
+  unsigned int u32NextSequenceExpected, u32ReceiveWindowEdgeAnnounced, u32NextSequenceToSend, u32LastReceivedSequence,
+      u32LastReceivedAck;
+  unsigned short u16ReceiveWindowAvailable, u16ReceiveWindowToAnnounce, u16SendWindow;
+} S_BrelHoftBootObj_V5;
+void* BrelHoftBootObj_V5Buffer_GetFromHardBoot(void);
+enum { PV5 = 5 };
+void Ethernet_GetSubnetMask(void* value, int size);
+void Ethernet_GetIPAddress(void* value, int size);
+void Ethernet_GetDefaultGateway(void* value, int size);
+void Ethernet_GetDNS(int index, void* value, int size);
+struct tcp_pcb {
+  struct tcp_pcb* next;
+  struct ip_addr local_ip, remote_ip;
+  unsigned short local_port, remote_port;
+  unsigned int rcv_nxt, rcv_ann_right_edge, snd_nxt, snd_wl1, snd_wl2;
+  unsigned short rcv_wnd, rcv_ann_wnd, snd_wnd;
+};
+extern struct tcp_pcb* tcp_active_pcbs;
+void tcp_ack_now(struct tcp_pcb* pcb);
+int tcp_output(struct tcp_pcb* pcb);
+
 #endif
