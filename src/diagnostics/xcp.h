@@ -58,6 +58,10 @@ struct xcp_session_row {
 };
 void xcp_write_session_row(ust_block* b, int session, const xcp_session_row& row);
 
+// The program-reset test of a block's sessions: RESET_ENABLE with the I/O
+// lock set grants the reset and flags the block's restart.
+void xcp_write_reset_test(ust_block* b, const char* indent, const char* refused_indent);
+
 // Per XCP_ETH block (walker callbacks of gen_xcp): the TCP sizes and each
 // session's storage and transport record, the session rows, the local port
 // of the boot jump, the program-reset test, the socket handling of the

@@ -469,20 +469,24 @@ void gen_xcp_can_receive(const std::string&, ust_block* b, void*) {
   s.print("   }\n");
 }
 
-void gen_xcp_can_reset_control(const std::string&, ust_block* b, void*) {
+void xcp_write_reset_test(ust_block* b, const char* indent, const char* refused_indent) {
   const char* x = b->cname.c_str();
   out_file& s = f_XCP_Slave;
-  s.print("         case %d:\n", reset_case_number++);
-  s.print("         if (%s&&IsIOLockSet())\n", text(b, "RESET_ENABLE"));
-  s.print("         {\n");
-  s.print("            current_app_code = 0;\n");
-  s.print("            xcpResetControlFlag_%s=TRUE;\n", x);
-  s.print("         }\n");
-  s.print("         else\n");
-  s.print("            current_app_code = 2;\n");
-  s.print("         break;\n");
+  s.print("%sif (%s&&IsIOLockSet())\n", indent, text(b, "RESET_ENABLE"));
+  s.print("%s{\n", indent);
+  s.print("%s   current_app_code = 0;\n", indent);
+  s.print("%s   xcpResetControlFlag_%s=TRUE;\n", indent, x);
+  s.print("%s}\n", indent);
+  s.print("%selse\n", indent);
+  s.print("%scurrent_app_code = 2;\n", refused_indent);
   f_ram.print("uint8 xcpResetControlFlag_%s = 0;", x);
   f_hdr.print("extern uint8 xcpResetControlFlag_%s;", x);
+}
+
+void gen_xcp_can_reset_control(const std::string&, ust_block* b, void*) {
+  f_XCP_Slave.print("         case %d:\n", reset_case_number++);
+  xcp_write_reset_test(b, "         ", "            ");
+  f_XCP_Slave.print("         break;\n");
 }
 
 void gen_xcp_can_boot_cases(const std::string&, ust_block* b, void*) {

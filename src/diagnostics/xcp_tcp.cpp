@@ -218,17 +218,7 @@ void gen_xcp_boot_ip_port(const std::string&, ust_block* b, void*) {
 }
 
 void gen_xcp_tcp_reset_control(const std::string&, ust_block* b, void*) {
-  const char* x = b->cname.c_str();
-  out_file& s = f_XCP_Slave;
-  s.print("      if (%s&&IsIOLockSet())\n", text(b, "RESET_ENABLE"));
-  s.print("      {\n");
-  s.print("         current_app_code = 0;\n");
-  s.print("         xcpResetControlFlag_%s=TRUE;\n", x);
-  s.print("      }\n");
-  s.print("      else\n");
-  s.print("        current_app_code = 2;\n");
-  f_ram.print("uint8 xcpResetControlFlag_%s = 0;", x);
-  f_hdr.print("extern uint8 xcpResetControlFlag_%s;", x);
+  xcp_write_reset_test(b, "      ", "        ");
 }
 
 void gen_xcp_tcp_receive(const std::string&, ust_block* b, void*) {
