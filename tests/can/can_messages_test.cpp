@@ -497,10 +497,10 @@ TEST(CanRoundTrip, EveryValueComesBackInEachOrder) {
                             std::to_string(per_order) + "];\nCustomIdRxTable_t CUSTOMAIdRxTable[" +
                             std::to_string(2 * per_order) + "], CUSTOMBIdRxTable[" + std::to_string(per_order) +
                             "];\nvoid CustomTxIdNow(int port, uint32 id) { (void)port; (void)id; }\n" + write_ram +
-                            read_ram + "void send(void) {\n" + can_host::task_locals + write_code +
+                            read_ram + "void send_all(void) {\n" + can_host::task_locals + write_code +
                             "}\nvoid receive(void) {\n" + can_host::task_locals + read_code + "}\n";
   const std::string body = "  int k;\n  " + a.out("T.NA", "ACTIVE") + " = TRUE;\n  " +
-                           a.out("T.NB", "ACTIVE") + " = TRUE;\n" + set + "  send();\n" +
+                           a.out("T.NB", "ACTIVE") + " = TRUE;\n" + set + "  send_all();\n" +
                            "  for (k = 0; k < " + std::to_string(2 * per_order) +
                            "; ++k) { memcpy(CUSTOMAIdRxTable[k].Data, CUSTOMAIdTxTable[k].Data, 8); CUSTOMAIdRxTable[k].NewData = TRUE; }\n"
                            "  for (k = 0; k < " + std::to_string(per_order) +
