@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -221,6 +222,24 @@ void advise_large_pages(void* start, std::size_t bytes) {
   const std::uintptr_t first = (begin + large - 1) & ~(large - 1);
   const std::uintptr_t last = (begin + bytes) & ~(large - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void advise_heap_large_pages() {
+#if defined(__GLIBC__)
+  constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+  static std::uintptr_t advised = 0;  // the heap below it has been advised (or was in use)
+  const auto brk_now = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (advised == 0) {
+    mallopt(M_TOP_PAD, 64 << 20);
+    advised = (brk_now + large - 1) & ~(large - 1);
+    return;
+  }
+  const std::uintptr_t end = brk_now & ~(large - 1);
+  if (end > advised) {
+    madvise(reinterpret_cast<void*>(advised), end - advised, MADV_HUGEPAGE);
+    advised = end;
+  }
+#endif
 }
 
 }  // namespace host

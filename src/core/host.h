@@ -66,5 +66,11 @@ long long now_seconds();
 // first touch takes a few faults rather than one per small page; a hint
 // only, nothing changes when the system declines.
 void advise_large_pages(void* start, std::size_t bytes);
+// The same hint for the heap grown since the last call. The first call makes
+// the heap grow in steps of 64 MB, so that most of each step is advised before
+// it is first written: a large application's many small records and strings
+// then take a fault per 2 MB rather than per 4 KB. Cheap enough to call often
+// (no system call unless the heap has grown).
+void advise_heap_large_pages();
 
 }  // namespace host

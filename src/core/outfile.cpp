@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/coder.h"
+#include "core/host.h"
 
 namespace {
 bool reported = false;
@@ -73,6 +74,7 @@ void out_file::flush() {
 
 void out_file::print(const char* fmt, ...) {
   if (!fp_) return;
+  host::advise_heap_large_pages();
   va_list ap;
   va_start(ap, fmt);
   errno = 0;

@@ -200,6 +200,7 @@ std::vector<ust_fld> getrptfldlist(read_context& cx, const fld_template* group, 
       coder_exit(2);
     }
     ++k;
+    host::advise_heap_large_pages();
     std::string suffix = outer_suffix.empty() ? std::to_string(k) : outer_suffix + "_" + std::to_string(k);
     read_fields(cx, group->sub, recs, blk, suffix, false);
   }
@@ -242,6 +243,7 @@ void read_block(read_context& cx, const blk_template* tpl) {
         blk->name.c_str(), tpl->name.c_str(), count, expected);
     coder_exit(2);
   }
+  host::advise_heap_large_pages();
   std::vector<ust_fld> recs;
   recs.reserve(static_cast<size_t>(count));
   cx.in->next_line(cx.line);
