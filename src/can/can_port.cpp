@@ -51,6 +51,7 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
       {"CO_SDO", gen_co_sdo},
       {"XCP_ETH", gen_xcp_eth},
       {"XCP_SECURITY", gen_xcp_security},
+      {"CO_IC4730", gen_co_ignition_ctrl},
       {"UDS_SVC_22", claimed_without_code},
       {"UDS_SVC_2E", claimed_without_code},
       {"SH_MEM_PROD", sh_mem_prod_block},

@@ -1,5 +1,6 @@
 // CANopen device blocks: the valve controllers, the valve positioner, the
-// servo controller, the gas valve and the generic SDO client, with the
+// servo controller, the gas valve, the generic SDO client and the ignition
+// controller, with the
 // COB-ID lines the network set-up writes for them and the I/O-master guard
 // every CAN, device and node section shares.
 #pragma once
@@ -14,6 +15,25 @@ void gen_co_valve_positioner(ust_block* b);  // CO_ZMR
 void gen_co_servo_ctrl(ust_block* b);        // CO_WXJ
 void gen_co_gas_valve(ust_block* b);         // CO_MORVIX
 void gen_co_sdo(ust_block* b);               // CO_SDO
+void gen_co_ignition_ctrl(ust_block* b);     // CO_IC4730
+
+// ---------------------------------------------------------------- ignition controller
+// The coil configurations of a controller (its COIL_CNFG blocks, written
+// after the task code; in a SIMULATE build their simulated writes).
+void gen_co_ignition_coil_cnfg(ust_block* b, ust_block* fields, char port_letter, ust_block* network);
+// The network side of one controller: its reset lines in the network's
+// reset piece, its node number registered, its rows taken (rx_rows += 3,
+// tx_rows += 1) and its COB-ID defines. sdo_channel counts from 1; image is
+// not used.
+void gen_co_ignition_net_setup(ust_block* fields, int sdo_channel, char port_letter, ust_block* device, int* rx_rows,
+                               int* tx_rows, ust_block* network, int image, int port_index);
+// The COB-ID defines of the controller's four PDOs and their table lines.
+void gen_co_ignition_pdo_ids(ust_block* device, ust_block* network);
+// The controller's line in the free-running thread (a block-walk callback).
+void gen_co_ignition_freerun(const std::string& type, ust_block* b, void* arg);
+// SIMULATE: the controller's and its coils' simulated registers, signal
+// rows and copy lines.
+void gen_co_ignition_sim(ust_block* b);
 
 // ---------------------------------------------------------------- COB-ID lines
 // The COB-ID lines of a device's n-th PDO into the network's reset piece:

@@ -2,7 +2,7 @@
 #pragma once
 #include "can/can.h"
 #include "can/can_network_blocks.h"
-#include "canopen/ignition_freerun_standin.h"
+#include "canopen/canopen.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/xcp.h"
 #include "remote_io/node_freerun_standin.h"

@@ -30,4 +30,79 @@ extern int RmtChassisTStat[];
 
 extern int firstTimeKVQ, firstTimeZMR, firstTimeWXJ, firstTimeCO_MORVIX;
 
+/* The ignition controller's support: its SDO routine, the identity and SDO
+   status codes, and the records the generated code describes it with. */
+int VURE_vmeRdInt(unsigned long address);
+#define IDREQSDOINITIAL_BIT 0
+#define DEVICE_IDREQSDO_SHFT 16
+#define SERIAL_IDREQSDO_SHFT 12
+#define REV_IDREQSDO_SHFT 8
+#define PRODUCT_IDREQSD_SHFT 4
+#define VENDOR_IDREQSDO_SHFT 0
+
+typedef struct {
+  SdoCommunicationStruct* Sdo_;
+  int* Timer_;
+  int* Sd_Out_Map_t_;
+  int* Status_;
+  int* Sd_Out_Map_;
+  int* Vendor_Id_;
+  int* Product_Id_;
+  int* Rev_Num_;
+  int* Serial_Num_;
+  int* Sdo_Stat_;
+  int* Rd_Id_Stat_;
+  STRNG* Device_Nm_;
+  VLBOOLEAN* Rd_Id_Trg_;
+  VLBOOLEAN* En_Test_Md_;
+} CO_IC4730_Block;
+typedef struct {
+  int* Coil_Num_;
+  REAL* Current_1_;
+  int* Time_1_;
+  REAL* Current_2_;
+  int* Time_2_;
+  REAL* Current_3_;
+  int* Time_3_;
+  int* Sdo_Stat_;
+  VLBOOLEAN* Prfile_Sel_;
+  VLBOOLEAN* Apply_;
+  VLBOOLEAN* Apply_Cmpt_;
+  VLBOOLEAN* Apply_Stat_;
+} CO_IC4730_Coil_Dn;
+typedef struct {
+  REAL* Use_Curr_1_;
+  int* Use_Time_1_;
+  REAL* Use_Curr_2_;
+  int* Use_Time_2_;
+  REAL* Use_Curr_3_;
+  int* Use_Time_3_;
+  VLBOOLEAN* Refresh_;
+  VLBOOLEAN* Rfrsh_Cmpt_;
+  VLBOOLEAN* Rfrsh_Stat_;
+} CO_IC4730_Coil_Up;
+
+/* The status record lives in the controller's integer STATUS slot and each
+   coil's in a boolean slot: they must not be larger than those. */
+typedef struct {
+  unsigned int CanPort : 5;
+  unsigned int Num_Coil_Cnfg : 6;
+  unsigned int Sdo_Map_l : 1;
+  unsigned int En_Test_Md_t : 1;
+  unsigned int Rd_Id_Trg_t : 1;
+  unsigned int Rd_Id_Trg_l : 1;
+  unsigned int State : 8;
+  unsigned int Current_SDO : 9;
+} CO_IC4730_Status;
+typedef struct {
+  unsigned char Trig_t : 1;
+  unsigned char Trig_l : 1;
+  unsigned char Trig_c : 1;
+  unsigned char State : 5;
+} Coil_Status;
+typedef char CO_IC4730_Status_fits_INTEGER[(sizeof(CO_IC4730_Status) <= sizeof(INTEGER)) ? 1 : -1];
+typedef char Coil_Status_fits_VLBOOLEAN[(sizeof(Coil_Status) <= sizeof(VLBOOLEAN)) ? 1 : -1];
+
+void Process_CO_IC4730Sdo(CO_IC4730_Block block, const CO_IC4730_Coil_Dn* dn, const CO_IC4730_Coil_Up* up);
+
 #endif
