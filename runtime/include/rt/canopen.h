@@ -31,8 +31,8 @@ extern int RmtChassisTStat[];
 extern int firstTimeKVQ, firstTimeZMR, firstTimeWXJ, firstTimeCO_MORVIX;
 
 /* The ignition controller's support: its SDO routine, the identity and SDO
-   status codes, and the records the generated code describes it with. */
-int VURE_vmeRdInt(unsigned long address);
+   status codes, and the records the generated code describes it with
+   (VURE_vmeRdInt is declared by rt/can.h). */
 #define IDREQSDOINITIAL_BIT 0
 #define DEVICE_IDREQSDO_SHFT 16
 #define SERIAL_IDREQSDO_SHFT 12
