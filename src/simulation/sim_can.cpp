@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "can/can.h"
+#include "canopen/canopen.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
 #include "core/model.h"
 #include "remote_io/node_sim.h"
 #include "remote_io/remote_io.h"
-#include "simulation/ignition_sim_standin.h"
 #include "simulation/sim_files.h"
 #include "simulation/sim_map.h"
 #include "simulation/sim_tables.h"

@@ -8,7 +8,7 @@
 
 #include "core/app_builder.h"
 #include "remote_io/node_sim.h"
-#include "simulation/ignition_sim_standin.h"
+#include "canopen/canopen.h"
 #include "simulation/sim_fixture.h"
 #include "simulation/sim_map.h"
 #include "simulation/sim_tables.h"
@@ -195,7 +195,6 @@ TEST(SimDevices, ADisabledDeviceAddsNothing) {
 }
 
 TEST(SimDevices, IgnitionControllerAndNodesHandedOver) {
-  ignition_sim_standin_calls.clear();
   reset_node_sim_state();
   sim_fixture fx;
   fx.read(copen("SHEET1.CO", {"SHEET1.IC", "SHEET1.RTD", "SHEET1.TC", "SHEET1.AIO", "SHEET1.BI", "SHEET1.BO"}) +
@@ -210,8 +209,11 @@ TEST(SimDevices, IgnitionControllerAndNodesHandedOver) {
   const char* const networks[] = {"SHEET1.CO", "SHEET1.CO2", "SHEET1.RT1", "SHEET1.RT2"};
   for (int i = 0; i < 4; ++i) fx.block(networks[i])->sim_status_base() = static_cast<int>(0xE0000000u + 0x100u * i);
   auto rows_of = [&](const char* node) { return count_of(fx.sim("tmp_itab.txt"), std::string(",\"") + node + "\","); };
+  // The controller without coils: its 64 registers end at the last write.
+  set_sim_addr(fx.block("SHEET1.IC"), 0xF8000000u + 16u * 63);
   sim_map_canopen_network(fx.block("SHEET1.CO"));
-  EXPECT_EQ(ignition_sim_standin_calls, std::vector<std::string>{"SHEET1.IC"});
+  EXPECT_EQ(rows_of("SHEET1.IC"), 42);
+  EXPECT_TRUE(contains(fx.sim("tmp_itab.txt"), "\"CO_IC4730_STALLED\",\"\",\"wxF0000000\""));
   for (const char* node : {"SHEET1.RTD", "SHEET1.TC", "SHEET1.AIO", "SHEET1.BI", "SHEET1.BO"})
     EXPECT_GT(rows_of(node), 0) << node;
   // A node on a second CANopen network is handed over again and adds nothing.
