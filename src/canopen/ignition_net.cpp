@@ -26,8 +26,8 @@ bool node_number(const ust_fld* id, int& n) {
     n = static_cast<int>(rc_value(id->value));
     return true;
   }
-  if (id->refname.empty() || !id->init_value) return false;
-  n = static_cast<int>(rc_value(*id->init_value));
+  if (id->refname.empty() || !id->init_value()) return false;
+  n = static_cast<int>(rc_value(*id->init_value()));
   return true;
 }
 
