@@ -341,10 +341,26 @@ void slip_counters(node_ctx& c, int p, const char* indent) {
 
 // ---------------------------------------------------------------- run-time sections
 
+// The data rates (port 2's at its "no port" value on one port), the
+// time-out timers and the alarms and faults set back, at the given indent.
+void rate_and_alarm_resets(node_ctx& c, const char* in) {
+  out_file& f = *f_code;
+  const auto& msgs = c.model->messages;
+  for (const auto& m : msgs) f.print("%s%s = %s;\n", in, c.mf("MSG", m.number, "DRATE", 1), rc0());
+  for (const auto& m : msgs) {
+    if (c.two_ports)
+      f.print("%s%s = %s;\n", in, c.mf("MSG", m.number, "DRATE", 2), rc0());
+    else
+      f.print("%s%s = MAX_REAL_VALUE;\n", in, c.mf("MSG", m.number, "DRATE", 2));
+  }
+  for (const auto& m : msgs)
+    for (int p = 1; p <= 2; ++p) f.print("%s%s = 0;\n", in, c.mf("MSG", m.number, "_O_", p, "_T"));
+  for (const char* fld : {"COMM_ALM_1", "COMM_ALM_2", "COMM_FLT_1", "COMM_FLT_2"}) f.print("%s%s = FALSE;\n", in, c.f(fld));
+}
+
 void section_comm_reset(node_ctx& c) {
   out_file& f = *f_code;
   const char* cn = c.cn();
-  const auto& msgs = c.model->messages;
   iomaster_guard_open(f, c.node);
   f.print("   %s=%s+%d;//timeout timer for sdos\n", c.f("TIMER_T"), c.f("TIMER_T"), c.rg_ms);
   f.print("   if ((%s == TRUE) && (%s == FALSE) &&\n", c.f("COMM_RST"), c.f("COMM_RST_T"));
@@ -353,16 +369,7 @@ void section_comm_reset(node_ctx& c) {
   f.print("      %s = TRUE;\n", c.f("COMM_RST_T"));
   f.print("      %s = FALSE;\n", c.f("OP_TMP_1"));
   f.print("      %s = FALSE;\n", c.f("OP_TMP_2"));
-  for (const auto& m : msgs) f.print("      %s = %s;\n", c.mf("MSG", m.number, "DRATE", 1), rc0());
-  for (const auto& m : msgs) {
-    if (c.two_ports)
-      f.print("      %s = %s;\n", c.mf("MSG", m.number, "DRATE", 2), rc0());
-    else
-      f.print("      %s = MAX_REAL_VALUE;\n", c.mf("MSG", m.number, "DRATE", 2));
-  }
-  for (const auto& m : msgs)
-    for (int p = 1; p <= 2; ++p) f.print("      %s = 0;\n", c.mf("MSG", m.number, "_O_", p, "_T"));
-  for (const char* fld : {"COMM_ALM_1", "COMM_ALM_2", "COMM_FLT_1", "COMM_FLT_2"}) f.print("      %s = FALSE;\n", c.f(fld));
+  rate_and_alarm_resets(c, "      ");
   slip_counters(c, 1, "      ");
   if (c.two_ports) slip_counters(c, 2, "      ");
   f.print("         ((CO_J_PLUS_Status*)CO_J_PLUS_%s.Status_)->Comm_Error = FALSE;\n", cn);
@@ -417,17 +424,7 @@ void node_state_reset(node_ctx& c) {
   for (const auto& m : msgs)
     for (int p = 1; p <= 2; ++p) f.print("            %s = MAXINT;\n", c.mf("MSG", m.number, "ODATA", p));
   for (const char* fld : {"INIT_FLAG", "DIAG_TIMER", "N_T_TIMER", "NODE_TEMP"}) f.print("            %s = 0;\n", c.f(fld));
-  for (const auto& m : msgs) f.print("            %s = %s;\n", c.mf("MSG", m.number, "DRATE", 1), rc0());
-  for (const auto& m : msgs) {
-    if (c.two_ports)
-      f.print("            %s = %s;\n", c.mf("MSG", m.number, "DRATE", 2), rc0());
-    else
-      f.print("            %s = MAX_REAL_VALUE;\n", c.mf("MSG", m.number, "DRATE", 2));
-  }
-  for (const auto& m : msgs)
-    for (int p = 1; p <= 2; ++p) f.print("            %s = 0;\n", c.mf("MSG", m.number, "_O_", p, "_T"));
-  for (const char* fld : {"COMM_ALM_1", "COMM_ALM_2", "COMM_FLT_1", "COMM_FLT_2"})
-    f.print("            %s = FALSE;\n", c.f(fld));
+  rate_and_alarm_resets(c, "            ");
   for (int k = 1; k <= 6; ++k) f.print("            %s = 0;\n", c.f("T_DATA_" + std::to_string(k)));
   slip_counters(c, 1, "            ");
   if (c.two_ports) {
