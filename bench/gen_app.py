@@ -13,6 +13,9 @@ carry J1939 networks of 255 CAN_WRITE and 255 CAN_READ blocks each, every one
 with seven signal blocks filling its eight data bytes; the first port sends 253
 CAN_WRITE blocks, a J1939_BAM of 60 floats and a J1939_CURV of a 64-point
 A_CURVE2 (breakpoints in bench.m).
+With --nodes the application holds a ZEPH main card whose four CAN ports carry
+CANopen networks of 80 JV_RTD_8C remote I/O nodes each, every node with eight
+JV_RTD channels (a port holds at most 255 receive rows, three per node).
 """
 import os
 import random
@@ -77,7 +80,7 @@ def load_templates():
 
 
 class App:
-    def __init__(self, n, types, seed=1, can=False, canopen=False):
+    def __init__(self, n, types, seed=1, can=False, canopen=False, nodes=False):
         self.rnd = random.Random(seed)
         self.templates = load_templates()
         self.types = [t for t in types if t in self.templates]
@@ -86,6 +89,7 @@ class App:
         self.lines = []
         self.can = can
         self.canopen = canopen
+        self.nodes = nodes
 
     def value(self, f, rate, block, fixed=None):
         if fixed and f.name in fixed:
@@ -212,6 +216,23 @@ class App:
             self.block(out, "WRITE_I", "CO%d.WI" % p, {"IIN": "0"})
             self.block(out, "READ_A", "CO%d.RA" % p, {})
 
+    def node_blocks(self, out):
+        """Four CANopen ports of 80 RTD nodes of eight channels each."""
+        self.block(out, "ZEPH", "_MASTER.ZEPH", {})
+        self.block(out, "ZEPH_MAIN", "_MASTER.MAIN", {"CAN_0%d" % p: "IO.PORT%d" % p for p in range(1, 5)})
+        for p in range(1, 5):
+            self.block(out, "CAN_PORT", "IO.PORT%d" % p, {"RATEGRP": '"10"'}, {"RPT": ["IO.NET%d" % p]})
+            nodes = ["IO%d.N%d" % (p, i) for i in range(80)]
+            self.block(out, "COPEN_NTW", "IO.NET%d" % p, {"RATEGRP": '"20"', "CAN_NTW_EN": "TRUE", "NODE_ID": "1"},
+                       {"RPTpdo": nodes})
+            for i, node in enumerate(nodes):
+                chans = ["%s_C%d" % (node, k) for k in range(1, 9)]
+                vals = dict(self.input_constants("JV_RTD_8C"), NODE_ID=str(i + 2))
+                vals.update({"CH_%d" % k: c for k, c in enumerate(chans, 1)})
+                self.block(out, "JV_RTD_8C", node, vals)
+                for k, c in enumerate(chans):
+                    self.block(out, "JV_RTD", c, dict(self.input_constants("JV_RTD"), RATEGRP=RATES[1 + k % 5]))
+
     def write(self, base, modbus=0):
         out = ["%% QEL 3.11%% 09/22/16 17:01:18", "SID File = From QEL, same namespace", "END_HDR_INFO",
                "SYS_INFO", "_MASTER._SYS_INFO", "48 field count; Block ID = 1",
@@ -234,6 +255,8 @@ class App:
             self.can_blocks(out)
         if self.canopen:
             self.canopen_blocks(out)
+        if self.nodes:
+            self.node_blocks(out)
         out.append("")
         with open(base + ".CDR", "w") as fp:
             fp.write("\n".join(out) + "\n")
@@ -255,7 +278,8 @@ def main():
             modbus = int(a.split("=", 1)[1])
     n = int(args[0]) if args else 2000
     base = args[1] if len(args) > 1 else "bench%d" % n
-    App(n, types, can="--can" in sys.argv[1:], canopen="--canopen" in sys.argv[1:]).write(base, modbus)
+    App(n, types, can="--can" in sys.argv[1:], canopen="--canopen" in sys.argv[1:],
+        nodes="--nodes" in sys.argv[1:]).write(base, modbus)
 
 
 if __name__ == "__main__":

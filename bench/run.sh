@@ -4,7 +4,8 @@
 # and the time cc -fsyntax-only takes over the generated files; then the
 # sequence-language compiler on programs of 10,000 and 100,000 statements.
 # BENCH_CAN=1 adds four J1939 ports of 255 CAN_WRITE and 255 CAN_READ blocks each;
-# BENCH_CANOPEN=1 four CANopen ports of 16 devices and a CO_SDO each.
+# BENCH_CANOPEN=1 four CANopen ports of 16 devices and a CO_SDO each;
+# BENCH_NODES=1 four CANopen ports of 80 RTD nodes of eight channels each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-release
@@ -17,7 +18,7 @@ printf '%8s %10s %10s %12s %10s %8s\n' blocks coder_s peak_MiB bytes_out cc_s ra
 for n in ${BENCH_SIZES:-2000 20000 50000}; do
   d=$work/app$n
   mkdir -p "$d"
-  (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app ${BENCH_CAN:+--can} ${BENCH_CANOPEN:+--canopen})
+  (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app ${BENCH_CAN:+--can} ${BENCH_CANOPEN:+--canopen} ${BENCH_NODES:+--nodes})
   rc=0
   # The build at the end of the run gets the tests' stand-in tools, so the
   # time measured is the generation's; a generic application ends at its
