@@ -83,6 +83,9 @@ void setup_custom_network(ust_block* network, int port_index, int image_index);
 ust_block* find_parent_network(ust_block* member, std::initializer_list<const char*> groups);
 // The same without the refusal: null when no network lists the member.
 ust_block* lookup_parent_network(ust_block* member, std::initializer_list<const char*> groups);
+// Every network that lists member in one of the named repeat groups, in
+// table order.
+std::vector<ust_block*> listing_networks(ust_block* member, std::initializer_list<const char*> groups);
 
 // ---------------------------------------------------------------- per-port tables
 enum { CO_DEV_KVQ = 0, CO_DEV_ZMR, CO_DEV_WXJ, CO_DEV_MORVIX, CO_DEV_TYPES };

@@ -12,6 +12,7 @@
 #include "core/files.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
+#include "remote_io/node_setups.h"
 #include "remote_io/node_setups_standin.h"
 
 node_id_entry node_id_registry[max_node_ids];
@@ -96,7 +97,7 @@ struct node_setup {
 };
 node_net_setup node_setup_of(const std::string& type) {
   static const node_setup setups[] = {
-      {"JV_RTD_8C", node_net_setup_standin_rtd}, {"JV_BI_16C", node_net_setup_standin_bi},
+      {"JV_RTD_8C", gen_remote_node_net_setup_rtd}, {"JV_BI_16C", node_net_setup_standin_bi},
       {"JV_BO_16C", node_net_setup_standin_bo},  {"JV_TC_8C", node_net_setup_standin_tc},
       {"JV_AIO_10C", node_net_setup_standin_aio},
   };
@@ -223,7 +224,8 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
     } else if (node_net_setup setup = node_setup_of(t)) {
       m->net_table_index() = pack_member_rows(rx, tx, sdo);
       nodes = true;
-      const int s = sdo++;
+      // The node's SDO and NMT objects are numbered from 1.
+      const int s = ++sdo;
       setup(m, s, s, l, m, &rx, &tx, net_node, image, k, 1, period);
     } else {
       can_refuse("ERROR:  %s: undefined channel type.\n", t.c_str());

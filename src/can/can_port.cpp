@@ -15,6 +15,7 @@
 #include "diagnostics/xcp.h"
 #include "platform/network_entries.h"
 #include "platform/sh_mem.h"
+#include "remote_io/node_frame.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ const std::unordered_map<std::string_view, network_generator>& network_generator
       {"CO_SDO", gen_co_sdo},
       {"XCP_ETH", gen_xcp_eth},
       {"XCP_SECURITY", gen_xcp_security},
+      {"JV_RTD_8C", gen_remote_node_rtd},
       {"UDS_SVC_22", claimed_without_code},
       {"UDS_SVC_2E", claimed_without_code},
       {"SH_MEM_PROD", sh_mem_prod_block},

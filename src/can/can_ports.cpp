@@ -181,7 +181,7 @@ void build_parent_index(parent_index& idx) {
         if (!m) continue;
         std::vector<listing>& v = idx.members[m];
         bool seen = false;
-        for (const listing& l : v) seen = seen || l.group == g.tpl->name;
+        for (const listing& l : v) seen = seen || (l.group == g.tpl->name && l.network == i);
         if (!seen) v.push_back({g.tpl->name, i});
       }
     }
@@ -206,6 +206,20 @@ ust_block* lookup_parent_network(ust_block* member, std::initializer_list<const 
         if (l.group == g && (best < 0 || l.network < best)) best = l.network;
   }
   return best < 0 ? nullptr : can_network_table[best];
+}
+
+std::vector<ust_block*> listing_networks(ust_block* member, std::initializer_list<const char*> groups) {
+  parent_index& idx = index_store();
+  if (idx.built_for != can_network_count) build_parent_index(idx);
+  std::vector<ust_block*> found;
+  if (auto it = idx.members.find(member); it != idx.members.end()) {
+    // Listings are kept in table order.
+    for (const listing& l : it->second)
+      for (const char* g : groups)
+        if (l.group == g && (found.empty() || found.back() != can_network_table[l.network]))
+          found.push_back(can_network_table[l.network]);
+  }
+  return found;
 }
 
 ust_block* find_parent_network(ust_block* member, std::initializer_list<const char*> groups) {

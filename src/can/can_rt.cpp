@@ -262,8 +262,9 @@ void setup_rt_can_network(ust_block* network, int port_index, int image) {
     }
     node->can_port_index() = network->can_port_index();
     node->chassis_number() = network->chassis_number();
-    const int s = sdo++;
-    const int packed = pack_member_rows(rx, tx, s);
+    const int packed = pack_member_rows(rx, tx, sdo);
+    // The node's SDO and NMT objects are numbered from 1.
+    const int s = ++sdo;
     // A node already placed on a network keeps those rows; this network's
     // go into its second word.
     if (node->net_table_index() != 0)

@@ -5,4 +5,4 @@
 #include "canopen/ignition_freerun_standin.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/xcp.h"
-#include "remote_io/node_freerun_standin.h"
+#include "remote_io/node_frame.h"

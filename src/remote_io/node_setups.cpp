@@ -16,72 +16,21 @@
 #include "core/glue.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
+#include "remote_io/node_frame.h"
 #include "remote_io/node_setups.h"
 #include "remote_io/remote_io.h"
 
 namespace {
-
-enum class model { rtd, tc, aio, bi, bo };
-
-struct node_model {
-  model m;
-  const char* type;
-  std::vector<std::string> pins;  // channel pins in channel-number order
-};
-
-std::vector<std::string> numbered(const char* prefix, int n) {
-  std::vector<std::string> v;
-  for (int i = 1; i <= n; ++i) v.push_back(prefix + std::to_string(i));
-  return v;
-}
-
-const node_model& model_of(model m) {
-  static const node_model models[] = {
-      {model::rtd, "JV_RTD_8C", numbered("CH_", 8)},
-      {model::tc, "JV_TC_8C", numbered("CH_", 8)},
-      {model::aio, "JV_AIO_10C",
-       [] {
-         std::vector<std::string> v = numbered("AI_", 8);
-         v.push_back("AO_1");
-         v.push_back("AO_2");
-         return v;
-       }()},
-      {model::bi, "JV_BI_16C", numbered("CH_", 16)},
-      {model::bo, "JV_BO_16C", numbered("CH_", 16)},
-  };
-  return models[static_cast<int>(m)];
-}
 
 const char* v(ust_block* b, const char* field) {
   ust_fld* f = find_block_field(b, field);
   return f ? f->value.c_str() : "";
 }
 
-int channel_period_ms(const ust_block* channel) {
-  return static_cast<int>(rate_group_table[channel->rg].period * base_tick);
-}
-
-// The channel block on pin k (1-based), or null.
-ust_block* channel_on(ust_block* node, const node_model& nm, int k) {
-  ust_fld* f = find_block_field(node, nm.pins[static_cast<size_t>(k - 1)]);
-  return f ? find_block(block_tree, f->value) : nullptr;
-}
-
-// The shortest period of the channels on pins first..last, 0 when none.
-int shortest_period(ust_block* node, const node_model& nm, int first, int last) {
-  int best = 0;
-  for (int k = first; k <= last; ++k)
-    if (ust_block* c = channel_on(node, nm, k)) {
-      const int p = channel_period_ms(c);
-      if (best == 0 || p < best) best = p;
-    }
-  return best;
-}
-
 // Every connected channel on pins first..last has the units text.
 bool all_units(ust_block* node, const node_model& nm, int first, int last, const char* units) {
   for (int k = first; k <= last; ++k)
-    if (ust_block* c = channel_on(node, nm, k))
+    if (ust_block* c = node_channel(node, nm, k))
       if (std::string(v(c, "UNITS")) != units) return false;
   return true;
 }
@@ -201,32 +150,32 @@ void unpack_channels(setup_ctx& c, int net_ms) {
   for (int g = 3; g <= 8; ++g) {
     bool open = false, any_ao = false;
     for (int k = 1; k <= pins; ++k) {
-      ust_block* ch = channel_on(c.node, nm, k);
+      ust_block* ch = node_channel(c.node, nm, k);
       if (!ch || ch->rg != g) continue;
       if (!open) {
         iomaster_guard_open(f, c.node);
-        frame_test(c, channel_period_ms(ch), g, net_ms, nm.m == model::bo ? " //BO RDBK" : "");
+        frame_test(c, channel_period_ms(ch), g, net_ms, nm.id == node_model_id::bo ? " //BO RDBK" : "");
         f.print("   {\n");
         open = true;
       }
       const char* raw = v(ch, "RAW");
-      switch (nm.m) {
-        case model::bi:
+      switch (nm.id) {
+        case node_model_id::bi:
           f.print("      %s = %s;  //chan %d\n", raw, v(c.node, "T_DATA_1"), k);
           break;
-        case model::bo:
+        case node_model_id::bo:
           f.print("      if (%s & 0x%X) ", v(c.node, "T_DATA_1"), 1u << (k - 1));
           f.print("%s = TRUE;", v(ch, "RDBK_RAW"));
           f.print(" else  ");
           f.print("%s = FALSE;  /* ch%d*/\n", v(ch, "RDBK_RAW"), k);
           break;
         default: {
-          const bool ao = nm.m == model::aio && k > 8;
+          const bool ao = nm.id == node_model_id::aio && k > 8;
           any_ao = any_ao || ao;
           const char* target = ao ? v(ch, "RAW_RB") : raw;
           if (ao)
             f.print("      %s = %s;\n", target, v(c.node, "T_DATA_1"));
-          else if (nm.m == model::tc)
+          else if (nm.id == node_model_id::tc)
             f.print("      %s = %s;  //TC chan %d\n", target, v(c.node, channel_word(k)), k);
           else
             f.print("      %s = %s;  //chan %d\n", target, v(c.node, channel_word(k)), k);
@@ -238,7 +187,7 @@ void unpack_channels(setup_ctx& c, int net_ms) {
       }
     }
     if (!open) continue;
-    if (nm.m == model::bo)
+    if (nm.id == node_model_id::bo)
       f.print("   }//BO RDBK\n");
     else if (any_ao)
       f.print("   }//AO\n");
@@ -273,8 +222,8 @@ void pdo_ids(setup_ctx& c, const char* net_node, bool output) {
   const char* name = c.node->name.c_str();
   r.print("\n//    %s %s WRITEs\n", name, nm.type);
   r.print("// -----------------------------------\n");
-  if (output && (nm.m == model::aio || nm.m == model::bo)) {
-    const bool aio = nm.m == model::aio;
+  if (output && (nm.id == node_model_id::aio || nm.id == node_model_id::bo)) {
+    const bool aio = nm.id == node_model_id::aio;
     f_hdr.print("#define MSG4IDOUT_ID_%s ((%d<<8) + 0x0100 + %s) \n", cn, aio ? 4 : 1, v(c.node, "NODE_ID"));
     if (aio) {
       r.print("      TxPdoCommunicationTable%c%d.CobId = MSG4IDOUT_ID_%s; //AIO\n", c.P, c.t, cn);
@@ -292,34 +241,34 @@ void pdo_ids(setup_ctx& c, const char* net_node, bool output) {
       r.print("       TxPdoCommunicationTable%c%d.TransmissionType = 0xFE;\n", c.P, c.t);
     }
   }
-  if (nm.m == model::aio)
+  if (nm.id == node_model_id::aio)
     r.print("\n//       %s %s READs\n", name, nm.type);
   else
     r.print("\n//    %s %s READs\n", name, nm.type);
   r.print("// -----------------------------------\n");
-  switch (nm.m) {
-    case model::rtd:
-    case model::tc:
+  switch (nm.id) {
+    case node_model_id::rtd:
+    case node_model_id::tc:
       receive_slot(c, 0, 0, 0, net_node);
       receive_slot(c, 1, 2, 2, net_node);
       receive_slot(c, 2, 3, 3, net_node);
       break;
-    case model::aio:
+    case node_model_id::aio:
       receive_slot(c, 0, 0, 0, net_node);
       receive_slot(c, 1, 2, 2, net_node);
       receive_slot(c, 2, 3, 3, net_node);
       receive_slot(c, 3, 1, 4, net_node);
       break;
-    case model::bi:
-    case model::bo:
+    case node_model_id::bi:
+    case node_model_id::bo:
       receive_slot(c, 0, 1, 1, net_node);
       break;
   }
 }
 
-void net_setup(model m, int s, char P, ust_block* node, int* rx_rows, int* tx_rows, const char* net_node,
+void net_setup(node_model_id m, int s, char P, ust_block* node, int* rx_rows, int* tx_rows, const char* net_node,
                int kind, int net_ms) {
-  const node_model& nm = model_of(m);
+  const node_model& nm = node_model_of(m);
   out_file& reset = copen_reset_piece;
   int& count = net_count(node);
   count = count == 0 ? 1 : count + 1;
@@ -340,7 +289,7 @@ void net_setup(model m, int s, char P, ust_block* node, int* rx_rows, int* tx_ro
 
   const int pins = static_cast<int>(nm.pins.size());
   for (int k = 1; k <= pins; ++k)
-    if (ust_block* ch = channel_on(node, nm, k)) chan_num(ch) = k;
+    if (ust_block* ch = node_channel(node, nm, k)) chan_num(ch) = k;
 
   // Which messages are present, and on a real-time network their periods
   // and supervision. On a CANopen network every message counts as present.
@@ -348,38 +297,38 @@ void net_setup(model m, int s, char P, ust_block* node, int* rx_rows, int* tx_ro
   const bool readback_on = is_true_text(v(node, "RDBK_EN"));
   int p2 = 0, p3 = 0, readback = 0, output = 0;
   switch (m) {
-    case model::rtd:
-    case model::tc: {
-      const char* units = m == model::rtd ? "\"ohms\"" : "\"mV\"";
-      const int plain = m == model::rtd ? 2 : 4;
+    case node_model_id::rtd:
+    case node_model_id::tc: {
+      const char* units = m == node_model_id::rtd ? "\"ohms\"" : "\"mV\"";
+      const int plain = m == node_model_id::rtd ? 2 : 4;
       if (rt) {
-        p2 = shortest_period(node, nm, 1, 4);
-        p3 = shortest_period(node, nm, 5, 8);
+        p2 = shortest_channel_period(node, nm, 1, 4);
+        p3 = shortest_channel_period(node, nm, 5, 8);
         add_node_msg_supervision(p2, all_units(node, nm, 1, 4, units) ? plain + 1 : plain, 1, node);
         add_node_msg_supervision(p3, all_units(node, nm, 5, 8, units) ? plain + 1 : plain, 2, node);
       }
       break;
     }
-    case model::aio:
+    case node_model_id::aio:
       if (rt) {
-        p2 = shortest_period(node, nm, 1, 4);
-        p3 = shortest_period(node, nm, 5, 8);
-        output = shortest_period(node, nm, 9, 10);
+        p2 = shortest_channel_period(node, nm, 1, 4);
+        p3 = shortest_channel_period(node, nm, 5, 8);
+        output = shortest_channel_period(node, nm, 9, 10);
         readback = output == 0 ? 0 : readback_on ? output : slowest_group_period_ms();
         add_node_msg_supervision(p2, 1, 1, node);
         add_node_msg_supervision(p3, 1, 2, node);
         add_node_msg_supervision(readback, 8, 3, node);
       }
       break;
-    case model::bi:
+    case node_model_id::bi:
       if (rt) {
-        p2 = shortest_period(node, nm, 1, 16);
+        p2 = shortest_channel_period(node, nm, 1, 16);
         add_node_msg_supervision(p2, 6, 1, node);
       }
       break;
-    case model::bo:
+    case node_model_id::bo:
       if (rt) {
-        output = shortest_period(node, nm, 1, 16);
+        output = shortest_channel_period(node, nm, 1, 16);
         readback = readback_on ? output : slowest_group_period_ms();
         add_node_msg_supervision(readback, 7, 1, node);
       }
@@ -388,9 +337,9 @@ void net_setup(model m, int s, char P, ust_block* node, int* rx_rows, int* tx_ro
   if (!rt) {
     p2 = p3 = 1;
     output = 1;
-    readback = m == model::bo && !readback_on ? 0 : 1;
+    readback = m == node_model_id::bo && !readback_on ? 0 : 1;
   }
-  if (rt && output != 0 && (m == model::aio || m == model::bo)) {
+  if (rt && output != 0 && (m == node_model_id::aio || m == node_model_id::bo)) {
     ++rate_group_table[rate_group_index_ms(output)].n_gather;
     count_output_node_rate(output);
   }
@@ -402,22 +351,22 @@ void net_setup(model m, int s, char P, ust_block* node, int* rx_rows, int* tx_ro
   }
   c.piece = &piece;
   switch (m) {
-    case model::rtd:
-    case model::tc: {
-      const bool rtd = m == model::rtd;
+    case node_model_id::rtd:
+    case node_model_id::tc: {
+      const bool rtd = m == node_model_id::rtd;
       if (p2) write_reception(c, {c.r + 1, 2, true, rtd, false, {"T_DATA_3", "T_DATA_4"}, 8});
       if (p3) write_reception(c, {c.r + 2, 3, rtd, rtd, false, {"T_DATA_5", "T_DATA_6"}, 8});
       break;
     }
-    case model::aio:
+    case node_model_id::aio:
       if (readback) write_reception(c, {c.r + 3, 1, false, false, false, {"T_DATA_1", nullptr}, 4});
       if (p2) write_reception(c, {c.r + 1, 2, false, false, false, {"T_DATA_3", "T_DATA_4"}, 8});
       if (p3) write_reception(c, {c.r + 2, 3, false, false, false, {"T_DATA_5", "T_DATA_6"}, 8});
       break;
-    case model::bi:
+    case node_model_id::bi:
       if (p2) write_reception(c, {c.r, 1, false, false, false, {"T_DATA_1", nullptr}, 3});
       break;
-    case model::bo:
+    case node_model_id::bo:
       if (readback) write_reception(c, {c.r, 1, false, false, true, {"T_DATA_1", nullptr}, 2});
       break;
   }
@@ -432,14 +381,14 @@ void net_setup(model m, int s, char P, ust_block* node, int* rx_rows, int* tx_ro
   close_tmpfile(piece);
 
   switch (m) {
-    case model::rtd:
-    case model::tc: *rx_rows += 3; break;
-    case model::aio:
+    case node_model_id::rtd:
+    case node_model_id::tc: *rx_rows += 3; break;
+    case node_model_id::aio:
       *rx_rows += readback ? 4 : 3;
       if (output) *tx_rows += 1;
       break;
-    case model::bi: *rx_rows += 1; break;
-    case model::bo:
+    case node_model_id::bi: *rx_rows += 1; break;
+    case node_model_id::bo:
       if (readback) *rx_rows += 1;
       if (output) *tx_rows += 1;
       break;
@@ -466,9 +415,9 @@ void count_output_node_rate(int period_ms) {
                                           const char* net_node, int, int, int kind, int net_ms) {              \
     net_setup(m, s, P, node, rx, tx, net_node, kind, net_ms);                                                  \
   }
-NODE_SETUP(rtd, model::rtd)
-NODE_SETUP(tc, model::tc)
-NODE_SETUP(aio, model::aio)
-NODE_SETUP(bi, model::bi)
-NODE_SETUP(bo, model::bo)
+NODE_SETUP(rtd, node_model_id::rtd)
+NODE_SETUP(tc, node_model_id::tc)
+NODE_SETUP(aio, node_model_id::aio)
+NODE_SETUP(bi, node_model_id::bi)
+NODE_SETUP(bo, node_model_id::bo)
 #undef NODE_SETUP

@@ -9,10 +9,6 @@ void take_rows(int* rx, int* tx, int r, int t) {
 }
 }  // namespace
 
-void node_net_setup_standin_rtd(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
-                                   int) {
-  take_rows(rx, tx, 3, 0);
-}
 void node_net_setup_standin_aio(ust_block*, int, int, char, ust_block*, int* rx, int* tx, const char*, int, int, int,
                                    int) {
   take_rows(rx, tx, 4, 1);

@@ -174,9 +174,11 @@ TEST(RemoteChannels, BinaryInputOfAnInactiveNodeReadsFalse) {
 
 TEST(RemoteChannels, WholeRunCompiles) {
   const std::string body =
-      node("JV_RTD_8C", "N.R", {{"CH_1", "C.R"}, {"CH_2", "C.S"}}) + node("JV_AIO_10C", "N.A", {{"AI_1", "C.I"}, {"AO_1", "C.O"}}) +
-      node("JV_BI_16C", "N.B", {{"CH_12", "C.B"}}) + node("JV_BO_16C", "N.O", {{"CH_1", "C.Q"}}) +
-      node("JV_TC_8C", "N.T", {{"CH_1", "C.T"}}) +
+      node("JV_RTD_8C", "N.R", {{"NODE_ID", "2"}, {"CH_1", "C.R"}, {"CH_2", "C.S"}}) +
+      node("JV_AIO_10C", "N.A", {{"NODE_ID", "3"}, {"AI_1", "C.I"}, {"AO_1", "C.O"}}) +
+      node("JV_BI_16C", "N.B", {{"NODE_ID", "4"}, {"CH_12", "C.B"}}) +
+      node("JV_BO_16C", "N.O", {{"NODE_ID", "6"}, {"CH_1", "C.Q"}}) +
+      node("JV_TC_8C", "N.T", {{"NODE_ID", "7"}, {"CH_1", "C.T"}}) +
       block("JV_RTD", "C.R", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}, {"LAG_TAU", "0.5"}, {"LATCH_DLY", "100.0"}}) +
       block("JV_RTD", "C.S", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}, {"RST", "TRUE"}}) +
       block("JV_AI", "C.I", {{"VAL_MIN", "0.0"}, {"VAL_MAX", "100.0"}, {"LO_SP", "0.0"}, {"HI_SP", "100.0"}}) +
@@ -184,18 +186,19 @@ TEST(RemoteChannels, WholeRunCompiles) {
       block("JV_BIN", "C.B") + block("JV_BOUT", "C.Q", {{"IN", "TRUE"}}) +
       block("JV_TC", "C.T", {{"TC_TYPE", "\"J\""}, {"LO_SP", "0.0"}, {"HI_SP", "100.0"}, {"LATCH_DLY", "10.0"}}) +
       app::add_1;
+  // The nodes on a CANopen port of the main card.
+  const std::string network = std::string(app::zeph) +
+                              gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+                              can_test::port("CAN.PA", "CAN.CO") +
+                              co_test::network("CAN.CO", {"N.R", "N.A", "N.B", "N.O", "N.T"});
   for (bool sim : {false, true}) {
     e2e::workdir w;
-    w.write("app.CDR", app::file(body));
+    w.write("app.CDR", app::file(network + body));
     std::vector<std::string> args = {"app", "AUTORUN"};
     if (sim) args.push_back("SIMULATE");
     e2e::result r = w.run(args);
-    if (sim) {
-      EXPECT_EQ(r.code, 0) << r.out;
-      EXPECT_EQ(w.compile_generated(), "");
-    } else {
-      EXPECT_TRUE(e2e::ended_at_chassis(r)) << r.out;
-    }
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(w.compile_generated(), "");
     EXPECT_FALSE(has(r.out, "Unrecognized Block: C.")) << r.out;
   }
 }
