@@ -106,6 +106,27 @@ const node_style& style_of(const node_model& m) {
   }
 }
 
+void channel_vars_table(node_ctx& c, const char* value_field) {
+  const char* cn = c.cn();
+  const node_model& nm = *c.model;
+  f_hdr.print("extern const CO_J_PLUS_Chan CO_J_PLUS_%s_Chan_Vars[%s];\n", cn, nm.num_chan);
+  f_ram.print("const CO_J_PLUS_Chan CO_J_PLUS_%s_Chan_Vars[%s] = \n", cn, nm.num_chan);
+  f_ram.print("{\n");
+  for (int k = 1; k <= static_cast<int>(nm.pins.size()); ++k) {
+    ust_block* ch = node_channel(c.node, nm, k);
+    if (!ch) {
+      f_ram.print("   {(int*)NULL, (int*)NULL, (VLBOOLEAN*)NULL},\n");
+      continue;
+    }
+    f_ram.print("   {");
+    f_ram.print("(int*)&%s, ", fv(ch, value_field));
+    f_ram.print("(int*)&%s, ", fv(ch, "SDO_STAT"));
+    f_ram.print("(VLBOOLEAN*)&%s, ", fv(ch, "FAULT"));
+    f_ram.print("},\n");
+  }
+  f_ram.print("};\n");
+}
+
 // The output and read-back periods: the read-back message (message 1)
 // follows the outputs when read-back is enabled, else the slowest group in
 // use (a real-time network); on a CANopen network both are marks.
@@ -729,22 +750,7 @@ void rtd_channel_tables(node_ctx& c) {
   const char* cn = c.cn();
   const node_model& nm = *c.model;
   const int pins = static_cast<int>(nm.pins.size());
-  f_hdr.print("extern const CO_J_PLUS_Chan CO_J_PLUS_%s_Chan_Vars[%s];\n", cn, nm.num_chan);
-  f_ram.print("const CO_J_PLUS_Chan CO_J_PLUS_%s_Chan_Vars[%s] = \n", cn, nm.num_chan);
-  f_ram.print("{\n");
-  for (int k = 1; k <= pins; ++k) {
-    ust_block* ch = node_channel(c.node, nm, k);
-    if (!ch) {
-      f_ram.print("   {(int*)NULL, (int*)NULL, (VLBOOLEAN*)NULL},\n");
-      continue;
-    }
-    f_ram.print("   {");
-    f_ram.print("(int*)&%s, ", fv(ch, nm.channel_type));
-    f_ram.print("(int*)&%s, ", fv(ch, "SDO_STAT"));
-    f_ram.print("(VLBOOLEAN*)&%s, ", fv(ch, "FAULT"));
-    f_ram.print("},\n");
-  }
-  f_ram.print("};\n");
+  channel_vars_table(c, nm.channel_type);
   f_hdr.print("extern const uint32 CO_J_PLUS_%s_Chan_Config_Data[%s][%s];\n", cn, nm.num_chan, nm.config_num_sdo);
   f_ram.print("const uint32 CO_J_PLUS_%s_Chan_Config_Data[%s][%s] = \n", cn, nm.num_chan, nm.config_num_sdo);
   f_ram.print("{\n");

@@ -172,5 +172,8 @@ void bi_channel_tables(node_ctx& c);
 void bo_channel_tables(node_ctx& c);
 void aio_closing_sections(node_ctx& c);
 void bo_closing_sections(node_ctx& c);
+// The channel variable table: per connected pin its value_field, SDO status
+// and fault, else a null row.
+void channel_vars_table(node_ctx& c, const char* value_field);
 // The output and read-back periods of the output models.
 void output_node_periods(node_ctx& c);

@@ -196,22 +196,8 @@ void bo_transmit(node_ctx& c) {
 void tc_channel_tables(node_ctx& c) {
   const char* cn = c.cn();
   const node_model& nm = *c.model;
-  f_hdr.print("extern const CO_J_PLUS_Chan CO_J_PLUS_%s_Chan_Vars[%s];\n", cn, nm.num_chan);
-  f_ram.print("const CO_J_PLUS_Chan CO_J_PLUS_%s_Chan_Vars[%s] = \n", cn, nm.num_chan);
-  f_ram.print("{\n");
-  for (int k = 1; k <= 8; ++k) {
-    ust_block* ch = node_channel(c.node, nm, k);
-    if (!ch) {
-      f_ram.print("   {(int*)NULL, (int*)NULL, (VLBOOLEAN*)NULL},\n");
-      continue;
-    }
-    f_ram.print("   {");
-    f_ram.print("(int*)&%s, ", fv(ch, "CJ_RAW"));
-    f_ram.print("(int*)&%s, ", fv(ch, "SDO_STAT"));
-    f_ram.print("(VLBOOLEAN*)&%s, ", fv(ch, "FAULT"));
-    f_ram.print("},\n");
-  }
-  f_ram.print("};\n");
+  // The first pointer: where the runtime leaves the raw cold junction.
+  channel_vars_table(c, "CJ_RAW");
   f_hdr.print("extern const uint32 CO_J_PLUS_%s_Chan_Config_Data[%s][%s];\n", cn, nm.num_chan, nm.config_num_sdo);
   f_ram.print("const uint32 CO_J_PLUS_%s_Chan_Config_Data[%s][%s] = \n", cn, nm.num_chan, nm.config_num_sdo);
   f_ram.print("{\n");
