@@ -7,12 +7,12 @@
 #include "can/can.h"
 #include "can/can_members.h"
 #include "canopen/canopen.h"
+#include "canopen/devices_standin.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "remote_io/node_setups.h"
-#include "remote_io/node_setups_standin.h"
 
 node_id_entry node_id_registry[max_node_ids];
 int node_id_count = 0;
@@ -96,9 +96,9 @@ struct node_setup {
 };
 node_net_setup node_setup_of(const std::string& type) {
   static const node_setup setups[] = {
-      {"JV_RTD_8C", gen_remote_node_net_setup_rtd}, {"JV_BI_16C", node_net_setup_standin_bi},
-      {"JV_BO_16C", node_net_setup_standin_bo},  {"JV_TC_8C", node_net_setup_standin_tc},
-      {"JV_AIO_10C", node_net_setup_standin_aio},
+      {"JV_RTD_8C", gen_remote_node_net_setup_rtd}, {"JV_BI_16C", gen_remote_node_net_setup_bi},
+      {"JV_BO_16C", gen_remote_node_net_setup_bo},   {"JV_TC_8C", gen_remote_node_net_setup_tc},
+      {"JV_AIO_10C", gen_remote_node_net_setup_aio},
   };
   for (const node_setup& n : setups)
     if (type == n.type) return n.setup;
@@ -219,7 +219,7 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
     } else if (t == "CO_IC4730") {
       m->net_table_index() = pack_member_rows(rx, tx, sdo);
       m->kw[KW_NET_COUNT] = port_index;  // the device's channel attribute
-      gen_co_ignition_net_setup(m, ++sdo, l, m, &rx, &tx, network, image, k);
+      gen_co_ignition_net_setup(m, sdo++, l, m, &rx, &tx, network, image, k);
     } else if (node_net_setup setup = node_setup_of(t)) {
       m->net_table_index() = pack_member_rows(rx, tx, sdo);
       nodes = true;

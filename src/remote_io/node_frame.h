@@ -34,7 +34,37 @@ struct node_model {
   std::vector<message> messages;
   // The node's channel tables (section 7 without the slip counters).
   void (*channel_tables)(node_ctx& c);
+  // What a model writes after section 9 (section 10 and its own sections).
+  void (*closing_sections)(node_ctx& c);
+  // The message numbers of the three slots of the real-time message table
+  // (0: empty, -1: the output) and of the CANopen one.
+  int rt_slots[3];
+  int co_slots[3];
 };
+
+// How a model's text differs from the RTD node's where the frame writes it.
+struct node_style {
+  bool output = false;              // a transmit PDO: its period and transmit info
+  bool serial_extern_late = false;  // extern Serial_Num_Tmp after the Comm_Rst externs
+  bool chan_count_early = false;    // Chan_Count defined right after Sync_Rate
+  bool type_by_fail_mode = false;   // node type 3 with FAIL_MODE "HIGH", else 2
+  const char* tx_delay = nullptr;   // the transmit timer field (MSG4D_DLY, MSG2D_DLY)
+  bool chan_count_lines = false;    // Chan_Count_ and Chan_Cnfg_Sdo_Count_ set at start-up
+  int num_chan_place = 0;           // 0: start-up group 2; 1: the same at five blanks;
+                                    // 2: after the node initialisation, at three blanks
+  bool close_at_5 = false;          // the start-up group's closing lines at five blanks
+  bool drate_first = false;         // the communication reset clears MSG1DRATE1 first
+  bool cj_timer = false;            // the cold-junction timer
+  int copen_gate = 0;               // 0 "if((..", 1 "if((..)) // ", 2 "   if((..)) // "
+  bool rt_gate_3 = false;           // the real-time inner gate at three blanks
+  bool perm_3 = false;              // the INIT_PERM test at three blanks
+  bool aio_init_text = false;       // the trailing blank of the trigger, "Ntw_Init = FALSE"
+  bool tc_init = false;             // the node id before Ntw_Init, the reset at nine blanks
+  int counters = 0;                 // 0: INIT_FLAG, DIAG, N_T, TEMP; 1: DIAG, N_T, INIT_FLAG, TEMP
+  int data_words = 6;               // T_DATA_1 .. T_DATA_n cleared; 0: the output node's words
+  bool state_after_sdo = false;     // State = IDLE right after Current_SDO_ = IDLE
+};
+const node_style& style_of(const node_model& m);
 
 // The model of a node block type, or null.
 const node_model* find_node_model(const std::string& type);
@@ -53,6 +83,7 @@ struct node_ctx {
   int period[4] = {0, 0, 0, 0}; // by message number: ms on a real-time
                                 // network; 1 or 0 (pins connected) on CANopen
   int rg_ms = 0;                // the node's rate-group period in ms
+  int out_period = 0;           // the output's period (real-time) or 1 or 0 (CANopen)
 
   const char* cn() const { return node->cname.c_str(); }
   // The value text of a field of the node.
@@ -82,6 +113,10 @@ node_ctx node_parents(ust_block* node, const node_model& nm);
 void gen_remote_node(ust_block* node, const node_model& nm);
 // The node generators.
 void gen_remote_node_rtd(ust_block* node);
+void gen_remote_node_tc(ust_block* node);
+void gen_remote_node_aio(ust_block* node);
+void gen_remote_node_bi(ust_block* node);
+void gen_remote_node_bo(ust_block* node);
 
 // The node's scratch file while its supervision is written (else null).
 extern out_file* node_scratch_file;
@@ -130,3 +165,15 @@ void gen_remote_node_freerun_bo(const std::string& type, ust_block* node, void* 
 void gen_node_supervision(node_ctx& c, out_file& scratch);
 // Section 10 and whatever a model writes after section 9, into f_code.
 void gen_node_closing_sections(node_ctx& c);
+// The models' own parts: channel tables, closing sections, periods.
+void tc_channel_tables(node_ctx& c);
+void aio_channel_tables(node_ctx& c);
+void bi_channel_tables(node_ctx& c);
+void bo_channel_tables(node_ctx& c);
+void aio_closing_sections(node_ctx& c);
+void bo_closing_sections(node_ctx& c);
+// The channel variable table: per connected pin its value_field, SDO status
+// and fault, else a null row.
+void channel_vars_table(node_ctx& c, const char* value_field);
+// The output and read-back periods of the output models.
+void output_node_periods(node_ctx& c);

@@ -103,13 +103,21 @@ TEST(RtMessageMap, FullTableIsRefused) {
   EXPECT_EQ(msg_supervision_count, max_msg_supervision);
 }
 
+// The network's start-up with the network in the 10 ms group, as the rate
+// rules would place it.
+void start_timed(app& a, const std::string& blocks) {
+  a.read(blocks);
+  a.number("S.PA", 0);
+  a.block("S.RT")->rg = rate_group_index_ms(10);
+  gen_init_can_protocols(block_tree);
+}
+
 TEST(RtCanNetwork, StartUpAndRefusal) {
   for (bool simulate : {false, true}) {
     app a;
     simulate_mode = simulate;
-    a.start(port("S.PA", "S.RT") + rt_net({"S.B1", "S.B2"}) + block("JV_BI_16C", "S.B1", {{"NODE_ID", "3"}}) +
-                block("JV_BO_16C", "S.B2", {{"NODE_ID", "4"}}),
-            {"S.PA"});
+    start_timed(a, port("S.PA", "S.RT") + rt_net({"S.B1", "S.B2"}) + block("JV_BI_16C", "S.B1", {{"NODE_ID", "3"}}) +
+                       block("JV_BO_16C", "S.B2", {{"NODE_ID", "4"}}));
     const std::string init = a.init(), hdr = a.hdr(), cn = a.block("S.RT")->cname;
     EXPECT_TRUE(has(hdr, "#define MSGTSIDOUT_ID_" + cn + " (0x200) \n"));
     EXPECT_TRUE(has(hdr, "extern MSCANControllerSt CANControllerMemory[];\n"));
@@ -147,7 +155,7 @@ TEST(RtCanNetwork, NodeRefusals) {
   };
   for (const row& r : rows) {
     app a;
-    auto [code, out] = expect_exit_of([&] { a.start(port("S.PA", "S.RT") + rt_net(r.nodes) + r.blocks, {"S.PA"}); });
+    auto [code, out] = expect_exit_of([&] { start_timed(a, port("S.PA", "S.RT") + rt_net(r.nodes) + r.blocks); });
     EXPECT_EQ(code, 2);
     EXPECT_TRUE(has(out, r.message)) << out;
   }

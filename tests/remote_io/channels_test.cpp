@@ -186,6 +186,11 @@ TEST(RemoteChannels, WholeRunCompiles) {
       block("JV_BIN", "C.B") + block("JV_BOUT", "C.Q", {{"IN", "TRUE"}}) +
       block("JV_TC", "C.T", {{"TC_TYPE", "\"J\""}, {"LO_SP", "0.0"}, {"HI_SP", "100.0"}, {"LATCH_DLY", "10.0"}}) +
       app::add_1;
+  // The nodes on a CANopen port of the main card.
+  const std::string network = std::string(app::zeph) +
+                              gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+                              can_test::port("CAN.PA", "CAN.CO") +
+                              co_test::network("CAN.CO", {"N.R", "N.A", "N.B", "N.O", "N.T"});
   for (bool sim : {false, true}) {
     // The nodes on a CANopen port of the main card. A simulation build
     // lists only the RTD node: the others take no simulated registers of

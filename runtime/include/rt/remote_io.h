@@ -7,17 +7,21 @@
 
 typedef uint32 Uint32;
 
+/* The status word of a node: it lives in the node block's INTEGER STATUS
+   field, which the node record's Status_ points to. */
 typedef struct {
-  int CanPort;
-  int Sdo_Config_Complete;
-  int Sdo_In_Process;
-  int State;
-  int Ntw_Init;
-  int Comm_Error;
-  int Redun_Port;
-  int Num_Chan_Cnfg_Sdo;
-  int Sdo_Config_Trg_l;
+  unsigned int CanPort : 5;
+  unsigned int State : 6;
+  unsigned int Num_Chan_Cnfg_Sdo : 4;
+  unsigned int Sdo_Config_Complete : 1;
+  unsigned int Sdo_In_Process : 1;
+  unsigned int Ntw_Init : 1;
+  unsigned int Comm_Error : 1;
+  unsigned int Redun_Port : 1;
+  unsigned int Sdo_Config_Trg_l : 1;
 } CO_J_PLUS_Status;
+/* The record must fit the INTEGER slot it lives in. */
+typedef char CO_J_PLUS_Status_fits_INTEGER[(sizeof(CO_J_PLUS_Status) <= sizeof(INTEGER)) ? 1 : -1];
 
 typedef struct {
   int* Value_;
