@@ -7,7 +7,6 @@
 #include "can/can.h"
 #include "can/can_members.h"
 #include "canopen/canopen.h"
-#include "canopen/devices_standin.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/rategroups.h"
@@ -219,7 +218,7 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
     } else if (t == "CO_IC4730") {
       m->net_table_index() = pack_member_rows(rx, tx, sdo);
       m->kw[KW_NET_COUNT] = port_index;  // the device's channel attribute
-      gen_co_ignition_net_setup(m, sdo++, l, m, &rx, &tx, network, image, k);
+      gen_co_ignition_net_setup(m, ++sdo, l, m, &rx, &tx, network, image, k);
     } else if (node_net_setup setup = node_setup_of(t)) {
       m->net_table_index() = pack_member_rows(rx, tx, sdo);
       nodes = true;
