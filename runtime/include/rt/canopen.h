@@ -6,8 +6,6 @@
 #define RT_CANOPEN_H
 
 void CanOpenSendPdoNow(int port, int pdo, int length);
-/* The ignition controller's SDO latches, given its record and coil tables. */
-void Process_CO_IC4730Sdo();
 void enable(void);
 
 #ifndef REAL_TRUNC
@@ -33,12 +31,7 @@ extern int firstTimeKVQ, firstTimeZMR, firstTimeWXJ, firstTimeCO_MORVIX;
 /* The ignition controller's support: its SDO routine, the identity and SDO
    status codes, and the records the generated code describes it with
    (VURE_vmeRdInt is declared by rt/can.h). */
-#define IDREQSDOINITIAL_BIT 0
-#define DEVICE_IDREQSDO_SHFT 16
-#define SERIAL_IDREQSDO_SHFT 12
-#define REV_IDREQSDO_SHFT 8
-#define PRODUCT_IDREQSD_SHFT 4
-#define VENDOR_IDREQSDO_SHFT 0
+/* The identity-request codes are the remote nodes' (rt/remote_io.h). */
 
 typedef struct {
   SdoCommunicationStruct* Sdo_;
