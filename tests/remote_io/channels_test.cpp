@@ -192,14 +192,6 @@ TEST(RemoteChannels, WholeRunCompiles) {
                               can_test::port("CAN.PA", "CAN.CO") +
                               co_test::network("CAN.CO", {"N.R", "N.A", "N.B", "N.O", "N.T"});
   for (bool sim : {false, true}) {
-    // The nodes on a CANopen port of the main card. A simulation build
-    // lists only the RTD node: the others take no simulated registers of
-    // their own yet.
-    const std::vector<std::string> listed =
-        sim ? std::vector<std::string>{"N.R"} : std::vector<std::string>{"N.R", "N.A", "N.B", "N.O", "N.T"};
-    const std::string network = std::string(app::zeph) +
-                                gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
-                                can_test::port("CAN.PA", "CAN.CO") + co_test::network("CAN.CO", listed);
     e2e::workdir w;
     w.write("app.CDR", app::file(network + body));
     std::vector<std::string> args = {"app", "AUTORUN"};
