@@ -33,8 +33,6 @@ bool begin_service(ust_block* b) {
   return true;
 }
 
-const char* text(ust_block* b, const char* field) { return fv(b, field); }
-
 // A security level of 0 needs no unlocked level.
 bool no_security(ust_block* b, const char* level) { return static_cast<int>(rc_value(fv(b, level))) == 0; }
 
@@ -183,9 +181,9 @@ void gen_uds_svc_10(ust_block* b) {
   s.print("         break;\n");
   s.print("      case UDS_PROGRAM_SESSION:\n");
   s.print("         ISO15765_Version_GetFromBoot(&BootVersion, &UseCustomerBoot);\n");
-  s.print("         if (Security_Active_Check(%s) == FALSE)\n", text(b, "PROGRAM_SECURITY"));
+  s.print("         if (Security_Active_Check(%s) == FALSE)\n", fv(b, "PROGRAM_SECURITY"));
   s.print("            resp=E_ISO15765_NEG_RESPCODE_SECURITY_ACCESS_DENIED;\n");
-  s.print("         else if (%s==FALSE)\n", text(b, "PROGRAM_ENABLE"));
+  s.print("         else if (%s==FALSE)\n", fv(b, "PROGRAM_ENABLE"));
   s.print("            resp=E_ISO15765_NEG_RESPCODE_COND_NOT_CORRECT;\n");
   s.print("         else if (BootVersion==0) /* the boot loader has no UDS */\n");
   s.print("            resp=E_ISO15765_NEG_RESPCODE_SUB_FUNC_NOT_SUPPORTED;\n");
@@ -196,9 +194,9 @@ void gen_uds_svc_10(ust_block* b) {
   s.print("         }\n");
   s.print("         break;\n");
   s.print("      case UDS_EXTENDED_SESSION:\n");
-  s.print("         if (Security_Active_Check(%s) == FALSE)\n", text(b, "EXTENDED_SECURITY"));
+  s.print("         if (Security_Active_Check(%s) == FALSE)\n", fv(b, "EXTENDED_SECURITY"));
   s.print("            resp=E_ISO15765_NEG_RESPCODE_SECURITY_ACCESS_DENIED;\n");
-  s.print("         else if (%s==FALSE)\n", text(b, "EXTENDED_ENABLE"));
+  s.print("         else if (%s==FALSE)\n", fv(b, "EXTENDED_ENABLE"));
   s.print("            resp=E_ISO15765_NEG_RESPCODE_COND_NOT_CORRECT;\n");
   s.print("         else\n");
   s.print("            resp=0;\n");
@@ -211,14 +209,14 @@ void gen_uds_svc_10(ust_block* b) {
   s.print("\n");
   s.print("void Trigger_Session_Timeout(uint8_T last_session)\n");
   s.print("{\n");
-  s.print("   %s=last_session;\n", text(b, "LAST_ACTIVE_TO"));
+  s.print("   %s=last_session;\n", fv(b, "LAST_ACTIVE_TO"));
   for_each_block_of_type(block_tree, "UDS_SVC_31", gen_uds_reset_flags, nullptr);
   s.print("}\n");
 
-  const char* def = text(b, "DEFAULT_ACTIVE");
-  const char* prog = text(b, "PROGRAM_ACTIVE");
-  const char* ext = text(b, "EXTENDED_ACTIVE");
-  const char* last = text(b, "LAST_ACTIVE_TO");
+  const char* def = fv(b, "DEFAULT_ACTIVE");
+  const char* prog = fv(b, "PROGRAM_ACTIVE");
+  const char* ext = fv(b, "EXTENDED_ACTIVE");
+  const char* last = fv(b, "LAST_ACTIVE_TO");
   out_file& c = *f_code;
   c.print("switch (ISO15765Handler.session_id)\n");
   c.print("{\n");
@@ -267,7 +265,7 @@ void gen_uds_svc_11(ust_block* b) {
   if (!begin_service(b)) return;
   if (no_security(b, "RESET_SECURITY") && !constant_false(b, "RESET_PERM"))
     con("Warning:  %s: the ECU reset needs no security.\n", b->name.c_str());
-  const char* request = text(b, "RESET_REQUEST");
+  const char* request = fv(b, "RESET_REQUEST");
   out_file& s = f_UDS_Slave;
   s.print("\n");
   s.print("void UDS_ResetRequest(uint8_T reset_type)\n");
@@ -278,12 +276,12 @@ void gen_uds_svc_11(ust_block* b) {
   s.print("      resp=E_ISO15765_NEG_RESPCODE_SUB_FUNC_NOT_SUPPORTED;\n");
   s.print("      %s=FALSE;\n", request);
   s.print("   }\n");
-  s.print("   else if (Security_Active_Check(%s) == FALSE)\n", text(b, "RESET_SECURITY"));
+  s.print("   else if (Security_Active_Check(%s) == FALSE)\n", fv(b, "RESET_SECURITY"));
   s.print("   {\n");
   s.print("      resp=E_ISO15765_NEG_RESPCODE_SECURITY_ACCESS_DENIED;\n");
   s.print("      %s=FALSE;\n", request);
   s.print("   }\n");
-  s.print("   else if (%s==FALSE)\n", text(b, "RESET_PERM"));
+  s.print("   else if (%s==FALSE)\n", fv(b, "RESET_PERM"));
   s.print("   {\n");
   s.print("      /* application not in a state to allow a reset */\n");
   s.print("      resp=E_ISO15765_NEG_RESPCODE_COND_NOT_CORRECT;\n");
@@ -315,7 +313,7 @@ void gen_uds_svc_27(ust_block* b) {
   f_hdr.print("extern const S_Const_SecurityInstance_T const_security[];\n");
   f_Coder_New_App_ee_init.print("   UDS_initSecurity();\n");
 
-  const char* attempts = text(b, "ATTEMPTS");
+  const char* attempts = fv(b, "ATTEMPTS");
   out_file& s = f_UDS_Slave;
   s.print("\n");
   s.print("void UDS_Service0x27(uint8_T security_level, uint8_T * access_rec, uint8_T access_rec_len)\n");
@@ -334,7 +332,7 @@ void gen_uds_svc_27(ust_block* b) {
   s.print("      resp=E_ISO15765_NEG_RESPCODE_INVALID_KEY_MAX_ATTEMPTS;\n");
   s.print("      UDS_lockSecurity();\n");
   s.print("   }\n");
-  s.print("   else if (%s==FALSE) /* service disabled */\n", text(b, "ENABLE"));
+  s.print("   else if (%s==FALSE) /* service disabled */\n", fv(b, "ENABLE"));
   s.print("      resp=E_ISO15765_NEG_RESPCODE_SERVICE_NOT_SUPPORTED;\n");
   s.print("   else\n");
   s.print("      resp=0;\n");
@@ -342,7 +340,7 @@ void gen_uds_svc_27(ust_block* b) {
   s.print("}\n");
   security_routines();
 
-  const char* request = text(b, "REQUEST");
+  const char* request = fv(b, "REQUEST");
   out_file& c = *f_code;
   c.print("if (%s==TRUE)\n", request);
   c.print("   %s=FALSE;\n", request);
@@ -373,9 +371,9 @@ void gen_uds_svc_31(ust_block* b) {
   s.print("void UDS_RoutineControl(uint16_T id_request, uint8_T control_type)\n");
   s.print("{\n");
   s.print("   uint8_T resp=0;\n");
-  s.print("   if (%s==FALSE)\n", text(b, "ROUTINE_ENABLE"));
+  s.print("   if (%s==FALSE)\n", fv(b, "ROUTINE_ENABLE"));
   s.print("      resp=E_ISO15765_NEG_RESPCODE_SERVICE_NOT_SUPPORTED;\n");
-  s.print("   else if (Security_Active_Check(%s) == FALSE)\n", text(b, "ROUTINE_SECURITY"));
+  s.print("   else if (Security_Active_Check(%s) == FALSE)\n", fv(b, "ROUTINE_SECURITY"));
   s.print("      resp=E_ISO15765_NEG_RESPCODE_SECURITY_ACCESS_DENIED;\n");
   s.print("   else\n");
   s.print("   {\n");

@@ -6,6 +6,7 @@
 #include "can/can.h"
 #include "core/coder.h"
 #include "core/files.h"
+#include "core/gen_kit.h"
 #include "core/glue.h"
 #include "core/platform.h"
 #include "core/rc.h"
@@ -72,8 +73,8 @@ std::string resource_protection(ust_block* b, int session) {
   }
   const ust_fld* pgm = security_member(sec, "PGM", "P_ENABLE_");
   const ust_fld* cal = security_member(sec, "DAQ_CAL", "ENABLE_");
-  const bool pgm_on = pgm && is_true(pgm->value);
-  const bool cal_on = cal && is_true(cal->value);
+  const bool pgm_on = pgm && is_true_text(pgm->value);
+  const bool cal_on = cal && is_true_text(cal->value);
   if (!pgm_on) con("Warning:  XCP_SECURITY %s leaves %s unprotected.\n", sec->name.c_str(), "programming");
   if (!cal_on) con("Warning:  XCP_SECURITY %s leaves %s unprotected.\n", sec->name.c_str(), "calibration and DAQ");
   return std::string("        /* defResourceProtection */ ") + (pgm_on ? " XCP_RESOURCE_PGM |" : " 0 |") +

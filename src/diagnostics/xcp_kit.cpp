@@ -1,6 +1,5 @@
 #include "diagnostics/xcp_kit.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -29,12 +28,6 @@ int int_of(ust_block* b, const char* name) {
 }
 
 const char* true_false(bool v) { return v ? "TRUE" : "FALSE"; }
-
-bool is_true(const std::string& v) {
-  std::string u;
-  for (char c : v) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u == "TRUE";
-}
 
 void framed_error(const std::string& text) {
   con("\n\n\n\n");

@@ -14,8 +14,6 @@ const char* text(ust_block* b, const char* name);
 // The whole number of a constant field (its template default when empty).
 int int_of(ust_block* b, const char* name);
 const char* true_false(bool v);
-// A constant text reads TRUE in any letter case.
-bool is_true(const std::string& v);
 
 // "\n\n\n\n", the text, "\n\n\n\n" and exit code 2.
 [[noreturn]] void framed_error(const std::string& text);

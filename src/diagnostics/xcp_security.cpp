@@ -6,6 +6,7 @@
 
 #include "core/coder.h"
 #include "core/files.h"
+#include "core/gen_kit.h"
 #include "core/glue.h"
 #include "core/platform.h"
 #include "core/rc.h"
@@ -33,8 +34,8 @@ security read_security(ust_block* b) {
         s.keys.insert(s.keys.end(), k.begin(), k.end());
       }
   }
-  s.pgm_on = !s.pgm.empty() && is_true(s.pgm[0].text("P_ENABLE_"));
-  s.cal_on = !s.cal.empty() && is_true(s.cal[0].text("ENABLE_"));
+  s.pgm_on = !s.pgm.empty() && is_true_text(s.pgm[0].text("P_ENABLE_"));
+  s.cal_on = !s.cal.empty() && is_true_text(s.cal[0].text("ENABLE_"));
   return s;
 }
 
