@@ -66,8 +66,8 @@ const valve_device* valve_device_of(const std::string& type) {
 void check_valve_node_id(ust_block* device) {
   ust_fld* id = find_block_field(device, "NODE_ID");
   if (!id || !id->linked()) return;
-  if (!id->refname.empty()) {
-    ust_fld* hi = find_field_ref(id->refname.substr(0, id->refname.rfind('.')) + ".HI_LIM", nullptr);
+  if (id->has_refname()) {
+    ust_fld* hi = find_field_ref(id->refname().substr(0, id->refname().rfind('.')) + ".HI_LIM", nullptr);
     if (hi && static_cast<int>(rc_value(hi->value)) > 31) {
       con("\n\n\nWARNING:  Your Tunable Limit in %s\n", device->name.c_str());
       con("WARNING:  for NODE_ID is above the 31 limit \n");

@@ -50,7 +50,7 @@ void image_search(char l) {
 int source_address(ust_block* network) {
   ust_fld* id = find_block_field(network, "NODE_ID");
   if (!id) return 0;
-  if (!id->refname.empty() && id->init_value()) return static_cast<int>(rc_value(*id->init_value()));
+  if (id->has_refname() && id->init_value()) return static_cast<int>(rc_value(*id->init_value()));
   if (id->linked()) return 0;
   return static_cast<int>(rc_value(id->value));
 }

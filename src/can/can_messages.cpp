@@ -70,13 +70,13 @@ int take_signals(ust_block* b, bool with_rate_group, int (*width)(ust_block*)) {
 void check_copen_node_id(ust_block* b) {
   ust_fld* id = find_block_field(b, "NODE_ID");
   if (!id) return;
-  if (id->linked() && id->refname.empty()) {
+  if (id->linked() && !id->has_refname()) {
     con("\n\n\nWARNING:  Your Limit in %s for NODE_ID may be above the 127 limit\n", b->name.c_str());
     con("WARNING:  The input comes from another block and should be limited to 127\n\n\n");
     return;
   }
-  if (id->refname.empty()) return;
-  ust_block* tune = find_block(block_tree, id->refname);
+  if (!id->has_refname()) return;
+  ust_block* tune = find_block(block_tree, id->refname());
   ust_fld* hi = tune ? find_block_field(tune, "HI_LIM") : nullptr;
   if (hi && static_cast<int>(rc_value(hi->value)) > 127) {
     con("\n\n\nWARNING:  Your Tunable Limit in %s\n", b->name.c_str());

@@ -59,7 +59,7 @@ bool in_pass(int kind, int pass) {
 bool node_id_of(ust_block* node, int* id) {
   ust_fld* f = find_block_field(node, "NODE_ID");
   if (!f) return false;
-  if (!f->refname.empty() && f->init_value()) {
+  if (f->has_refname() && f->init_value()) {
     *id = static_cast<int>(rc_value(*f->init_value()));
     return true;
   }

@@ -26,7 +26,7 @@ bool node_number(const ust_fld* id, int& n) {
     n = static_cast<int>(rc_value(id->value));
     return true;
   }
-  if (id->refname.empty() || !id->init_value()) return false;
+  if (!id->has_refname() || !id->init_value()) return false;
   n = static_cast<int>(rc_value(*id->init_value()));
   return true;
 }
@@ -48,7 +48,7 @@ void check_duplicate_node(ust_block* b, const ust_fld* id, int port_index) {
 // taken as such an input.
 void check_node_limit(ust_block* b, const ust_fld* id) {
   if (!ignition_wired(id)) return;
-  ust_block* tune = id->refname.empty() ? nullptr : find_block(block_tree, id->refname);
+  ust_block* tune = !id->has_refname() ? nullptr : find_block(block_tree, id->refname());
   if (tune && tune->flds.size() > 1) {
     if (static_cast<int>(rc_value(tune->flds[1].value)) > 127) {
       con("\n\n\nWARNING:  Your Tunable Limit in %s\n", b->name.c_str());

@@ -14,7 +14,7 @@
 #include "simulation/sim_files.h"
 #include "simulation/sim_tables.h"
 
-bool ignition_wired(const ust_fld* f) { return f && (f->linked() || !f->refname.empty()); }
+bool ignition_wired(const ust_fld* f) { return f && (f->linked() || f->has_refname()); }
 
 bool ignition_enabled(ust_block* b) {
   const ust_fld* en = find_block_field(b, "ENABLE");

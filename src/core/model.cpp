@@ -263,6 +263,11 @@ int balance_block_tree(ust_block** root) {
   return 1;
 }
 
+std::string ust_fld::refname() const {
+  if (!has_ref) return std::string();
+  return blk ? blk->name + "." + name : name;
+}
+
 ust_block* find_block(ust_block* root, std::string_view name) {
   auto& s = ms();
   std::string copy(name.substr(0, name.find(' ')));

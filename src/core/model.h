@@ -57,7 +57,6 @@ struct ust_fld {
   ust_block* blk = nullptr;
   std::string name;
   std::string value;
-  std::string refname;  // empty: the field has no reference name
   ust_fld* src = nullptr;
   int refmask = 0;
   short nconsumers = 0;
@@ -67,10 +66,17 @@ struct ust_fld {
   unsigned char flags = 0;    // 1: in the service table; 2: tunable
   bool used_default = false;  // the value came from the template default
   bool init_empty = false;    // init_value() is set and empty (most storage fields): no extra record
+  bool has_ref = false;       // the field has a reference name, "<block>.<field>"
   fld_extra_ptr extra;
 
   int nsub() const { return static_cast<int>(sub.size()); }
   bool linked() const { return src != nullptr; }
+
+  // The reference name other blocks and the service tables know the field
+  // by; empty when it has none. Made from the names, not stored.
+  bool has_refname() const { return has_ref; }
+  std::string refname() const;
+  void set_refname(bool on) { has_ref = on; }
 
   const std::string& vlsplnam() const { return extra.get().vlsplnam; }
   void set_vlsplnam(std::string s) { extra.make().vlsplnam = std::move(s); }

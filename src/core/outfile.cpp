@@ -39,6 +39,11 @@ bool out_file::open(const std::string& path, const char* mode) {
   failure_.clear();
   fp_ = std::fopen(path.c_str(), mode);
   if (!fp_) return false;
+  // Generated files run to hundreds of megabytes: a large buffer keeps the
+  // number of system calls down.
+  constexpr size_t buffer_size = 256 * 1024;
+  buffer_.reset(new char[buffer_size]);
+  if (std::setvbuf(fp_, buffer_.get(), _IOFBF, buffer_size) != 0) buffer_.reset();
   open_files().insert(this);
   path_ = path;
   return true;
@@ -63,7 +68,10 @@ void out_file::finish(bool quiet) {
   // A stream already in error, or a last flush that fails, loses text.
   bool bad = std::ferror(fp) != 0;
   errno = 0;
-  if (std::fclose(fp) != 0 || bad) record_failure(errno, quiet);
+  const bool closed = std::fclose(fp) == 0;
+  const int err = errno;
+  buffer_.reset();
+  if (!closed || bad) record_failure(err, quiet);
 }
 
 void out_file::flush() {

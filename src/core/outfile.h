@@ -7,6 +7,7 @@
 // success over output it could not write.
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,7 @@ class out_file {
   void finish(bool quiet);
 
   FILE* fp_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // the stream's buffer, kept until it is closed
   std::string path_;
   std::string failure_;
 };

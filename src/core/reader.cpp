@@ -47,11 +47,15 @@ class line_reader {
 
   // One raw line without its line end (LF, or CR LF); false at end of file.
   bool raw(std::string& out) {
+    // The position is taken from the stream once, after the header's
+    // direct reads, and then counted: repeat groups ask for it often.
+    if (pos_ < 0) pos_ = std::ftell(fp_);
     ssize_t n = getline(&buf_, &cap_, fp_);
     if (n <= 0) {
       out.clear();
       return false;
     }
+    if (pos_ >= 0) pos_ += n;
     if (buf_[n - 1] == '\n') {
       --n;
       if (n > 0 && buf_[n - 1] == '\r') --n;
@@ -93,20 +97,25 @@ class line_reader {
       if (t->kind == 1 || !t->dir.empty()) ++per;
       if (t->kind != 1 && t->has_line()) ++lines;
     }
-    const long here = std::ftell(fp_);
+    const long here = pos_ >= 0 ? pos_ : std::ftell(fp_);
     if (here < 0 || size_ < static_cast<uintmax_t>(here)) return 0;
     size_t room = static_cast<size_t>(size_ - static_cast<uintmax_t>(here)) / lines * per + per;
     return std::min(static_cast<size_t>(count), room);
   }
 
   bool at_eof() const { return eof_; }
-  FILE* fp() const { return fp_; }
+  // Direct reads move the stream; the counted position is taken again.
+  FILE* fp() {
+    pos_ = -1;
+    return fp_;
+  }
 
  private:
   FILE* fp_;
   char* buf_ = nullptr;
   size_t cap_ = 0;
   bool eof_ = false;
+  long pos_ = -1;
   uintmax_t size_;
 };
 
@@ -146,7 +155,7 @@ void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_temp
       ref = true;
   }
   if (!ref && dir.find(':') != std::string::npos && (tpl->name == "CAL_DATE" || tpl->name == "REVISION")) ref = true;
-  if (ref) rec.refname = blk->name + "." + rec.name;
+  rec.set_refname(ref);
 
   if (!value.empty()) {
     if (letter == 'T') {

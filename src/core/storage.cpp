@@ -122,8 +122,8 @@ void count_permanent_breakdown(const ust_fld* f, int n) {
 
 // The tune block of a '*' tunable gets the tunable's EE row index.
 void mark_tune_block(const ust_fld* f, int type) {
-  if (f->refname.empty()) return;
-  ust_block* tb = find_block(block_tree, f->refname);
+  if (!f->has_refname()) return;
+  ust_block* tb = find_block(block_tree, f->refname());
   if (!tb || !tb->tpl || tb->tpl->category != "TUNE") return;
   if (type == VT_BOOL || type == VT_STRING) {
     tb->tune_index() = ee_count[type];
@@ -236,7 +236,7 @@ void count_consumers() {
       // The record read is the one the input was linked to; only a field
       // with a reference name is a consumer's target.
       ust_fld* src = in.src;
-      if (src->refname.empty() || !src->blk) return;
+      if (!src->has_refname() || !src->blk) return;
       int add = 1;
       if (reader->rg != src->blk->rg) {
         add = 2;
@@ -333,8 +333,8 @@ void do_fld_output_dcl(int g, ust_fld* f, bool sym_line) {
 
   // 7. The symbol line.
   if (sym_line) {
-    if (!f->refname.empty()) {
-      f_sym.print("  %-10s %s\n", expr.c_str(), f->refname.c_str());
+    if (f->has_refname() && f->blk) {
+      f_sym.print("  %-10s %s.%s\n", expr.c_str(), f->blk->name.c_str(), f->name.c_str());
     } else {
       const std::string ref = (f->blk ? f->blk->name : std::string()) + "." + f->name + " <<<Odd Case>>>";
       f_sym.print("  %-10s %s\n", expr.c_str(), ref.c_str());

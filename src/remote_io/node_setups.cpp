@@ -38,8 +38,8 @@ bool all_units(ust_block* node, const node_model& nm, int first, int last, const
 void check_node_id_limit(ust_block* node) {
   ust_fld* id = find_block_field(node, "NODE_ID");
   if (!id || !id->linked()) return;
-  if (!id->refname.empty()) {
-    const std::string owner = id->refname.substr(0, id->refname.rfind('.'));
+  if (id->has_refname()) {
+    const std::string owner = id->refname().substr(0, id->refname().rfind('.'));
     if (ust_block* tune = find_block(block_tree, owner)) {
       if (tune->flds.size() > 1 && rc_value(tune->flds[1].value) > 127) {
         con("\n\n\nWARNING:  Your Tunable Limit in %s\n", node->name.c_str());

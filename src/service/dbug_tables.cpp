@@ -242,7 +242,7 @@ void offer_field(ust_block* b, ust_fld* f, char cls, const std::string& group) {
   f->flags |= 1;
   if (!f->tpl) return;
   const char type = f->tpl->type_letter();
-  const std::string ref = f->refname.empty() ? f->name : f->refname;
+  const std::string ref = !f->has_refname() ? f->name : f->refname();
   if (dir_has(f, '>') && !is_scratch_storage(f->value)) {
     const std::string name = after_last_dot(ref);
     if (full_service_definition()) HMI_dbugPt(f, 0, "", "");
@@ -253,8 +253,8 @@ void offer_field(ust_block* b, ust_fld* f, char cls, const std::string& group) {
     write_bulk_row(type, cls, ' ', f->value, after_first_dot(ref), group, ",");
     return;
   }
-  if (f->refname.empty()) return;
-  if (ust_block* tune = find_block(block_tree, f->refname)) offer_tunable(b, f, tune, after_last_dot(ref), group);
+  if (!f->has_refname()) return;
+  if (ust_block* tune = find_block(block_tree, f->refname())) offer_tunable(b, f, tune, after_last_dot(ref), group);
 }
 
 void walk_blocks_for_tables(ust_block* b) {
@@ -315,7 +315,7 @@ void write_quick_variable(ust_fld* f, bool configure, const std::string& prompt)
     write_quick_var_row(type, ' ', f->value, prompt);
     return;
   }
-  ust_block* tune = (f->flags & 2) && !f->refname.empty() ? find_block(block_tree, f->refname) : nullptr;
+  ust_block* tune = (f->flags & 2) && f->has_refname() ? find_block(block_tree, f->refname()) : nullptr;
   if (tune) {
     char flag = f->tpl->attrs.find('S') != std::string::npos ? 'S' : '*';
     if (configure) {

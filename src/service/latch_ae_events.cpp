@@ -26,7 +26,7 @@ const ust_fld& event_field(const std::vector<ust_fld>& rpt, int k, int f) {
 
 // The reference name of an output: its block's name, a point, its name.
 std::string output_reference(const ust_fld& out) {
-  if (!out.refname.empty()) return out.refname;
+  if (out.has_refname()) return out.refname();
   if (out.blk) return out.blk->name + "." + out.name;
   return out.name;
 }
@@ -48,8 +48,8 @@ std::string latch_ae_event_text(const std::vector<ust_fld>& rpt, int k, const st
     const ust_fld& in = event_field(rpt, k, EV_IN);
     if (in.src)
       text = resolve_userblock_name(output_reference(*in.src));
-    else if (!in.refname.empty())
-      text = in.refname;
+    else if (in.has_refname())
+      text = in.refname();
     else
       text = b->name + "." + in.name;
   }

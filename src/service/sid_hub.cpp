@@ -124,7 +124,7 @@ int int_min_shown(int v) { return v == -2147483647 ? INT32_MIN : v; }
 
 // The tune block of a writable point; the run ends when there is none.
 ust_block* tune_block_of(const point_ctx& c) {
-  ust_block* t = c.item->refname.empty() ? nullptr : find_block(block_tree, c.item->refname);
+  ust_block* t = !c.item->has_refname() ? nullptr : find_block(block_tree, c.item->refname());
   if (!t) missing_tune_block(c.hmi->name, c.p->item);
   return t;
 }
@@ -354,7 +354,7 @@ void note_point_aliases() {
 void enum_value_range(ust_block* hmi, int code, int count, int* low, int* high) {
   if (code == 2) {
     ust_fld* item = described_source(own_field(hmi, "VAR"));
-    ust_block* t = item && !item->refname.empty() ? find_block(block_tree, item->refname) : nullptr;
+    ust_block* t = item && item->has_refname() ? find_block(block_tree, item->refname()) : nullptr;
     if (!t) missing_tune_block(hmi->name, field_reference(item));
     *low = saturated_int(real_setting(t, "LO_LIM"));
     *high = saturated_int(real_setting(t, "HI_LIM"));

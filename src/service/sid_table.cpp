@@ -8,17 +8,29 @@
 
 namespace {
 
+std::string key_of(const sid_handle_entry& e) { return e.sub_name.empty() ? e.prefix : e.prefix + "." + e.sub_name; }
+
 struct sid_table {
   std::vector<sid_handle_entry> entries;
-  // Key text to the ascending indices of the entries with that key.
+  // Key text to the ascending indices of the entries with that key; built
+  // on the first lookup (most runs look up few names, or none).
   std::unordered_map<std::string, std::vector<int>> by_key;
+  size_t indexed = 0;  // entries already in by_key
+
+  void index_rest() {
+    if (indexed == entries.size()) return;
+    if (by_key.empty()) by_key.reserve(entries.size());
+    for (; indexed < entries.size(); ++indexed) {
+      const sid_handle_entry& e = entries[indexed];
+      // An entry without a prefix matches no name.
+      if (!e.prefix.empty()) by_key.try_emplace(key_of(e)).first->second.push_back(static_cast<int>(indexed));
+    }
+  }
 };
 
 std::unique_ptr<sid_table> table;
 // The index of the last hit; kept across lookups and tables.
 int last_hit = 0;
-
-std::string key_of(const sid_handle_entry& e) { return e.sub_name.empty() ? e.prefix : e.prefix + "." + e.sub_name; }
 
 uint32_t item_value(const sid_item_record& item, const sid_write_record* write) {
   if (pf_xcp) return item.alt_value;
@@ -49,9 +61,6 @@ int SidAddHandle(const std::string& prefix, const std::string& sub_name, uint32_
   e.value = value;
   if (mux_index < 0x4000 && kind != 0) e.mux_code = 0x200000u + mux_index * 256u + static_cast<uint32_t>(kind);
   e.mux_index = mux_index;
-  const int index = static_cast<int>(table->entries.size());
-  // An entry without a prefix matches no name.
-  if (!e.prefix.empty()) table->by_key[key_of(e)].push_back(index);
   table->entries.push_back(std::move(e));
   return 1;
 }
@@ -65,6 +74,7 @@ bool SidMatchHandle(const std::string& name, int index) {
 int SidFindHandle(const std::string& name, uint32_t* handle, uint32_t* value, uint32_t* mux_code,
                   uint32_t* mux_index) {
   if (!table) return 0;
+  table->index_rest();
   auto it = table->by_key.find(name);
   if (it == table->by_key.end()) return 0;
   const std::vector<int>& hits = it->second;

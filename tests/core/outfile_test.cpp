@@ -29,7 +29,7 @@ exit_seen run_capture(const std::function<void()>& f) {
 }  // namespace
 
 TEST(OutFile, AWriteToAFullDeviceEndsTheRun) {
-  const std::string big(70000, 'x');  // more than any stream buffer
+  const std::string big(1 << 20, 'x');  // more than any stream buffer
   struct {
     const char* what;
     std::function<void(out_file&)> write;

@@ -38,7 +38,7 @@ TEST(ServiceHandles, LayoutRowsAndTypeCodes) {
   ust_fld mw = a;
   mw.blk = &ll;
   mw.name = "MW_R_1";
-  mw.refname = "L.MW_R_1";
+  mw.set_refname(true);  // "L.MW_R_1"
   mw.value = "mw_r[1]";
   struct {
     ust_fld* f;
