@@ -11,6 +11,7 @@
 #include "core/rc.h"
 #include "core/storage.h"
 #include "core/sysinfo.h"
+#include "core/util.h"
 #include "serial/serial.h"
 
 out_file f_eetmp[5];
@@ -29,13 +30,6 @@ namespace {
 const char* const star_line = "/*****************************************************/\n";
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 // The real-constant name of the initial value of the REAL arrays, whether
 // the system-information pass keeps it as a name or as a value.

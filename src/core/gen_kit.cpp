@@ -7,16 +7,11 @@
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/sysinfo.h"
+#include "core/util.h"
 
 int rg_stack_words[num_rate_groups] = {};
 
-bool is_true_text(std::string_view text) {
-  static const char t[] = "TRUE";
-  if (text.size() != 4) return false;
-  for (size_t i = 0; i < 4; ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != t[i]) return false;
-  return true;
-}
+bool is_true_text(std::string_view text) { return iequals(text, "TRUE"); }
 
 int block_rg(ust_block* b) { return rate_group_index(fld(b, 0).value); }
 

@@ -14,6 +14,7 @@
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "core/sysinfo.h"
+#include "core/util.h"
 
 temp_pool_t temp_pool[10][num_value_types];
 int mr_count[num_value_types];
@@ -32,13 +33,6 @@ using free_heap = std::priority_queue<int, std::vector<int>, std::greater<int>>;
 free_heap free_slots[10][num_value_types];
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 bool is_vlspl_or_extern(const std::string& v) { return iequals(v, "VLSPL") || iequals(v, "EXTERN"); }
 

@@ -1,5 +1,6 @@
 #include "core/util.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -56,6 +57,13 @@ std::string path_up(std::string_view path, int n) {
     r.resize(p);
   }
   return r;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 bool is_ident_char(int c) {

@@ -10,6 +10,7 @@ std::string unquote(std::string_view s);       // one leading and one trailing q
 int literal_length(std::string_view literal);  // length of a quoted C literal in the program
 std::string dots_to_underscores(std::string_view name);
 std::string path_up(std::string_view path, int n);  // cuts n times at the last backslash
+bool iequals(std::string_view a, std::string_view b);  // equal but for letter case
 bool is_ident_char(int c);
 bool is_ident_start(int c);
 // "Mon dd, yyyy" and "hh:mm:ss" of the current local time.

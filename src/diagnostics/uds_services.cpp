@@ -12,6 +12,7 @@
 #include "core/glue.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
+#include "core/util.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/uds.h"
 #include "diagnostics/uds_kit.h"
@@ -39,10 +40,7 @@ bool no_security(ust_block* b, const char* level) { return static_cast<int>(rc_v
 // An input that is the constant FALSE (any letter case).
 bool constant_false(ust_block* b, const char* field) {
   const ust_fld* f = find_block_field(b, field);
-  if (!f || f->linked()) return false;
-  std::string v = f->value;
-  for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return v == "FALSE";
+  return f && !f->linked() && iequals(f->value, "FALSE");
 }
 
 // The records of routine i of a UDS_SVC_31 block.

@@ -11,6 +11,7 @@
 #include "core/reader.h"
 #include "core/storage.h"
 #include "core/sysinfo.h"
+#include "core/util.h"
 #include "diagnostics/xcp.h"
 #include "diagnostics/uds.h"
 #include "platform/sid_identifier.h"
@@ -313,14 +314,6 @@ void missing_side_file(const char* what, const char* file_word) {
   con("       is created successfully. \n");
   con("\n");
   coder_exit(2);
-}
-
-bool iequals(const std::string& a, const char* b) {
-  const std::string bs(b);
-  if (a.size() != bs.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(bs[i]))) return false;
-  return true;
 }
 
 std::string with_field_name(const std::string& item, const std::string& name) {
