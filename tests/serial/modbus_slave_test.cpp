@@ -1,5 +1,8 @@
 // The Modbus slave: arrays, per-cycle statistics, points with scaling and
 // defaults, and the start-up of each port.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,8 +125,14 @@ TEST(ModbusSlave, StatisticsHalveAbove1024Transactions) {
 }
 
 TEST(ModbusSlave, TransmitDelayAndLampsByTarget) {
-  for (bool zeph : {true, false}) {
+  struct row {
+    bool zeph, simulate, delay;
+  };
+  // The delay is set on the controller's ports only; the lamps follow ZEPH.
+  for (const row& r : std::vector<row>{{true, false, true}, {true, true, false}, {false, false, false}}) {
+    const bool zeph = r.zeph;
     modbus_test::app a(zeph);
+    simulate_mode = r.simulate;
     a.read(modbus_test::slave("MB1", 2, 1, 1, 1, 1, {{"RXTX_DLY_1", "0"}, {"RXTX_DLY_2", "50"}}));
     ust_block* b = a.block("MB1");
     gen_test::feeds f;
@@ -134,8 +143,8 @@ TEST(ModbusSlave, TransmitDelayAndLampsByTarget) {
     const std::string code = a.code();
     const std::string t2 = v(b, "RXTX_T_2");
     EXPECT_EQ(has(code, "if (" + t2 + " != 50)\n{\n   " + t2 + " = 50;\n   VURE_devControl(mr_i[41], TCDELAY, 50, 0);\n}\n"),
-              zeph);
-    EXPECT_EQ(count_of(code, "TCDELAY"), zeph ? 2 : 0);
+              r.delay);
+    EXPECT_EQ(count_of(code, "TCDELAY"), r.delay ? 2 : 0) << zeph << r.simulate;
     EXPECT_EQ(has(code, std::string("   if (mr_i[40] ==2)\n   {\n      if (((") + v(b, "ERR_NUM_1") + "!=0)||(" +
                             v(b, "EX_ERR_1") + "==TRUE))&&(" + v(b, "LNK_ERR_1") +
                             "==FALSE))\n      {\n         RS485_Led_Status = LIMP;\n"),
@@ -178,16 +187,32 @@ TEST(ModbusSlave, Refusals) {
   }
 
   // A linked transmit delay is not supported off ZEPH: under AUTORUN the
-  // warning ends the run.
-  modbus_test::app a(false);
-  a.read(modbus_test::slave("MB1", 1, 1, 1, 1, 1));
-  ust_block* b = a.block("MB1");
-  gen_test::feeds f;
-  modbus_test::feed_ports(b, f, 1);
-  f.link(rec(b, "RXTX_DLY_1"), "mr_i[90]");
-  auto o = run([&] { gen_modbus_s(b); });
-  EXPECT_EQ(o.code, 4);
-  EXPECT_EQ(o.out, "\n\n\n\nWARNING RXTX_DLY_n on MODBUS_S block -MB1- is not supported in this platform.\n");
+  // warning ends the run; at the console one key press lets coding go on.
+  const std::string warning = "\n\n\n\nWARNING RXTX_DLY_n on MODBUS_S block -MB1- is not supported in this platform.\n";
+  for (bool autorun : {true, false}) {
+    modbus_test::app a(false);
+    a.read(modbus_test::slave("MB1", 1, 1, 1, 1, 1, {{"AR_V_1", "5.0"}}));
+    ust_block* b = a.block("MB1");
+    gen_test::feeds f;
+    modbus_test::feed_ports(b, f, 1);
+    f.link(rec(b, "RXTX_DLY_1"), "mr_i[90]");
+    const std::string key = (std::filesystem::path(f_hdr.path()).parent_path() / "key").string();
+    e2e::write_file(key, "k");
+    ASSERT_NE(std::freopen(key.c_str(), "r", stdin), nullptr);
+    autorun_mode = autorun;
+    testing::internal::CaptureStdout();
+    const int code = gen_fixture::exit_code_of([&] { gen_modbus_s(b); });
+    std::string out = testing::internal::GetCapturedStdout();
+    autorun_mode = true;
+    const int left = std::getchar();  // the key was read at the console
+    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+    EXPECT_EQ(left, autorun ? 'k' : EOF) << autorun;
+    out.erase(std::min(out.size(), out.find("\n\n\nERROR:  Coder Error Exit Number")));
+    EXPECT_EQ(code, autorun ? 4 : -1) << autorun;
+    EXPECT_EQ(out, autorun ? warning : warning + "Press any key to continue...\n") << autorun;
+    // After the key the block is coded to its end: the analog reads.
+    EXPECT_EQ(has(a.code(), "_AR_MB1[0] = REAL_ROUND("), !autorun) << a.code();
+  }
 }
 
 TEST(ModbusSlave, SimulationSetupRowsAndInstanceLimit) {
