@@ -144,7 +144,8 @@ void status_decode(const master& m, int r, int port) {
 // runtime's looper of this port and slave has not moved for long enough.
 // Port 1 adds half the period and trips above twice the time-out; port 2
 // adds the period and trips above the time-out. Returns the looper index.
-int supervise(const master& m, int n, const char* step, const char* timeout) {
+// rc2 and rc0 are the constant names of 2.0 and 0.0.
+int supervise(const master& m, int n, const char* step, const char* timeout, const char* rc2, const char* rc0) {
   out_file& c = *f_code;
   const char* cn = m.cn;
   f_rt_v.print("int _%s_Last_Looper%d;\n", cn, n);
@@ -156,7 +157,7 @@ int supervise(const master& m, int n, const char* step, const char* timeout) {
   c.print("      {\n");
   c.print("      _%s_Timer%d = REAL_ADD(_%s_Timer%d,%s);\n", cn, n, cn, n, step);
   if (n == 1)
-    c.print("      if (REAL_GTR(_%s_Timer1, REAL_MUL(%s,%s)))\n", cn, timeout, rclookup(2.0).c_str());
+    c.print("      if (REAL_GTR(_%s_Timer1, REAL_MUL(%s,%s)))\n", cn, timeout, rc2);
   else
     c.print("      if (REAL_GTR(_%s_Timer2,%s))\n", cn, timeout);
   c.print("         {\n");
@@ -165,7 +166,7 @@ int supervise(const master& m, int n, const char* step, const char* timeout) {
   c.print("      }\n");
   c.print("   else\n");
   c.print("      {\n");
-  c.print("      _%s_Timer%d = %s;\n", cn, n, rclookup(0.0).c_str());
+  c.print("      _%s_Timer%d = %s;\n", cn, n, rc0);
   c.print("      _%s_Last_Looper%d = ModbusLooper[%d];\n", cn, n, k);
   c.print("      }\n");
   return k;
@@ -335,24 +336,31 @@ void gen_modbus_m(ust_block* b) {
   const int rg = block_rg(b);
   c.print("   %s = %s + %d;\n", m.top("RG_TIME"), m.top("RG_TIME"),
           static_cast<int>(rate_group_table[rg].period * base_tick));
-  const std::string dt = rclookup(block_dt(b));
-  const std::string half_dt = rclookup(block_dt(b) / 2);
-  const std::string rc1000 = rclookup(1000.0);
+  // Real constants are made in the order the text first names them: the
+  // supervision's only with ZEPH, the period itself only for port 2.
+  const char* rc1000 = rclookup(1000.0).c_str();
+  const char *half_dt = "", *rc2 = "", *rc0 = "", *dt = "";
+  if (pf_zeph) {
+    half_dt = rclookup(block_dt(b) / 2).c_str();
+    rc2 = rclookup(2.0).c_str();
+    rc0 = rclookup(0.0).c_str();
+    if (m.port2) dt = rclookup(block_dt(b)).c_str();
+  }
 
   int index[4] = {0, 0, 0, 0};  // the master address of each group
   for (int r = 0; r < m.n_slaves; ++r) {
     c.print("   %s = %s;\n", m.sv(r, S_ADD_T_), m.sv(r, S_ADD_));
-    c.print("   %s = REAL_TRUNC(REAL_MUL(%s,%s));\n", m.sv(r, TO_TEMP_), m.sv(r, TIMEOUT_), rc1000.c_str());
-    f_init.print("   %s = REAL_TRUNC(REAL_MUL(%s,%s));\n", m.sv(r, TO_TEMP_), m.sv(r, TIMEOUT_), rc1000.c_str());
+    c.print("   %s = REAL_TRUNC(REAL_MUL(%s,%s));\n", m.sv(r, TO_TEMP_), m.sv(r, TIMEOUT_), rc1000);
+    f_init.print("   %s = REAL_TRUNC(REAL_MUL(%s,%s));\n", m.sv(r, TO_TEMP_), m.sv(r, TIMEOUT_), rc1000);
     c.print("   %s = FALSE;\n", m.top("LINK_ERR_1"));
     c.print("   %s = 0;\n", m.top("ERR_NUM_1"));
     c.print("   %s = FALSE;\n", m.top("LINK_ERR_2"));
     c.print("   %s = 0;\n", m.top("ERR_NUM_2"));
     status_decode(m, r, 0);
-    if (pf_zeph) looper_bases()[b] = supervise(m, 1, half_dt.c_str(), m.sv(r, TIMEOUT_));
+    if (pf_zeph) looper_bases()[b] = supervise(m, 1, half_dt, m.sv(r, TIMEOUT_), rc2, rc0);
     if (m.port2) {
       status_decode(m, r, 1);
-      if (pf_zeph) supervise(m, 2, dt.c_str(), m.sv(r, TIMEOUT_));
+      if (pf_zeph) supervise(m, 2, dt, m.sv(r, TIMEOUT_), rc2, rc0);
     }
 
     const int i = r + 1;

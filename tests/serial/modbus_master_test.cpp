@@ -1,5 +1,6 @@
 // The Modbus master: the master table, the per-cycle supervision and moves
 // of each slave, and the start-up of its ports.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,39 @@ TEST(ModbusMaster, ZephLooperIndicesByPortCount) {
                         "      if (REAL_GTR(_MM1_Timer2," + std::string(v(b, "TIMEOUT_2")) + "))\n"),
               r.port2);
     EXPECT_EQ(a.g.compile_check(), "") << r.port2;
+  }
+}
+
+// The constants of the period are made only where the text names them: half
+// the period, 2.0 and 0.0 by port 1's supervision (ZEPH), the period by
+// port 2's, each after the time-out factor 1000.
+TEST(ModbusMaster, SupervisionConstantsOnlyWhereWritten) {
+  struct row {
+    bool zeph, port2;
+    std::vector<const char*> made;  // in order of creation
+    std::vector<const char*> absent;
+  };
+  const std::vector<row> rows = {
+      {false, false, {"RC_1000_0"}, {"RC_0_02", "RC_0_04"}},
+      {false, true, {"RC_1000_0"}, {"RC_0_02", "RC_0_04"}},
+      {true, false, {"RC_1000_0", "RC_0_02", "RC_2_0"}, {"RC_0_04"}},
+      {true, true, {"RC_1000_0", "RC_0_02", "RC_2_0", "RC_0_04"}, {}},
+  };
+  for (const row& r : rows) {
+    modbus_test::app a(r.zeph);
+    a.read(modbus_test::master("MM1", 2, {{"RATEGRP", "\"40\""}, {"USE_PORT_2", r.port2 ? "TRUE" : "FALSE"}}));
+    ust_block* b = a.block("MM1");
+    gen_test::feeds f;
+    f.link(rec(b, "PORT_1"), "mr_i[40]");
+    f.link(rec(b, "PORT_2"), "mr_i[41]");
+    std::vector<std::string> before;
+    for (const auto& n : rc_table()) before.push_back(n.name);
+    gen_modbus_m(b);
+    std::vector<std::string> made;
+    for (const auto& n : rc_table())
+      if (std::find(before.begin(), before.end(), n.name) == before.end()) made.push_back(n.name);
+    EXPECT_EQ(made, std::vector<std::string>(r.made.begin(), r.made.end())) << r.zeph << r.port2;
+    for (const char* n : r.absent) EXPECT_FALSE(has(a.code(), n)) << n;
   }
 }
 
