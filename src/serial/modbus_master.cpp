@@ -548,6 +548,11 @@ void gen_modmstr_setup_rows(ust_block* b) {
   if (simulate_mode) modbus_kit::check_instance_limit(b, "MODBUS_M", "Master");
   if (m.port2) port_setup(m, 1, protocol, p2 ? modbus_kit::port_kind(*p2) : 0);
 
-  f_init.print("   %s = %ld;\n", m.top("TAB_CYCLE"), static_cast<long>(rc_value(m.top("SCAN_RATE")) * 1000));
+  // A tuned scan rate starts at the value it was given (its text is now its
+  // storage).
+  const ust_fld* scan = m.top_fld("SCAN_RATE");
+  std::string rate = scan ? scan->value : std::string();
+  if (scan && (scan->flags & 2) && scan->init_value()) rate = *scan->init_value();
+  f_init.print("   %s = %ld;\n", m.top("TAB_CYCLE"), static_cast<long>(rc_value(rate) * 1000));
   f_init.print("   %s = 0;\n", m.top("RG_TIME"));
 }

@@ -146,6 +146,19 @@ TEST(ModbusMaster, SupervisionConstantsOnlyWhereWritten) {
   }
 }
 
+// A tuned scan rate: the scan period starts from the value given, not from
+// the text of its storage.
+TEST(ModbusMaster, TunedScanRateSetsTheScanPeriod) {
+  modbus_test::app a(false);
+  a.read(modbus_test::master("MM1", 1, {{"SCAN_RATE", "0.25"}}));
+  ust_block* b = a.block("MM1");
+  gen_test::feeds f;
+  f.link(rec(b, "PORT_1"), "mr_i[40]");
+  sio_test::make_tunable(rec(b, "SCAN_RATE"), "mr_r[90]");
+  gen_modmstr_setup(block_tree);
+  EXPECT_TRUE(has(a.text("tmp_init.c"), std::string("   ") + v(b, "TAB_CYCLE") + " = 250;\n")) << a.text("tmp_init.c");
+}
+
 TEST(ModbusMaster, SimulationRowsForBothPorts) {
   modbus_test::app a(false);
   simulate_mode = true;
