@@ -41,7 +41,7 @@ bool out_file::open(const std::string& path, const char* mode) {
   if (!fp_) return false;
   // Generated files run to hundreds of megabytes: a large buffer keeps the
   // number of system calls down.
-  constexpr size_t buffer_size = 256 * 1024;
+  constexpr size_t buffer_size = 64 * 1024;
   buffer_.reset(new char[buffer_size]);
   if (std::setvbuf(fp_, buffer_.get(), _IOFBF, buffer_size) != 0) buffer_.reset();
   open_files().insert(this);
