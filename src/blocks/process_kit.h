@@ -20,7 +20,7 @@ inline int block_period(ust_block* b) { return rate_group_table[block_rg(b)].per
 // tunable field. A field that is not a '*' tunable has no tune block: the
 // run ends.
 inline void tune_limit_texts(ust_block* b, ust_fld& tune, std::string& lo, std::string& hi) {
-  ust_block* tb = !tune.has_refname() ? nullptr : find_block(block_tree, tune.refname());
+  ust_block* tb = tune.has_refname() ? find_block(block_tree, tune.refname()) : nullptr;
   ust_fld* lo_f = tb ? find_field(tb->flds, "LO_LIM") : nullptr;
   ust_fld* hi_f = tb ? find_field(tb->flds, "HI_LIM") : nullptr;
   if (!lo_f || !hi_f) {

@@ -67,7 +67,8 @@ void check_valve_node_id(ust_block* device) {
   ust_fld* id = find_block_field(device, "NODE_ID");
   if (!id || !id->linked()) return;
   if (id->has_refname()) {
-    ust_fld* hi = find_field_ref(id->refname().substr(0, id->refname().rfind('.')) + ".HI_LIM", nullptr);
+    const std::string ref = id->refname();
+    ust_fld* hi = find_field_ref(ref.substr(0, ref.rfind('.')) + ".HI_LIM", nullptr);
     if (hi && static_cast<int>(rc_value(hi->value)) > 31) {
       con("\n\n\nWARNING:  Your Tunable Limit in %s\n", device->name.c_str());
       con("WARNING:  for NODE_ID is above the 31 limit \n");

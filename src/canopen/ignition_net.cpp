@@ -48,7 +48,7 @@ void check_duplicate_node(ust_block* b, const ust_fld* id, int port_index) {
 // taken as such an input.
 void check_node_limit(ust_block* b, const ust_fld* id) {
   if (!ignition_wired(id)) return;
-  ust_block* tune = !id->has_refname() ? nullptr : find_block(block_tree, id->refname());
+  ust_block* tune = id->has_refname() ? find_block(block_tree, id->refname()) : nullptr;
   if (tune && tune->flds.size() > 1) {
     if (static_cast<int>(rc_value(tune->flds[1].value)) > 127) {
       con("\n\n\nWARNING:  Your Tunable Limit in %s\n", b->name.c_str());

@@ -39,7 +39,8 @@ void check_node_id_limit(ust_block* node) {
   ust_fld* id = find_block_field(node, "NODE_ID");
   if (!id || !id->linked()) return;
   if (id->has_refname()) {
-    const std::string owner = id->refname().substr(0, id->refname().rfind('.'));
+    const std::string ref = id->refname();
+    const std::string owner = ref.substr(0, ref.rfind('.'));
     if (ust_block* tune = find_block(block_tree, owner)) {
       if (tune->flds.size() > 1 && rc_value(tune->flds[1].value) > 127) {
         con("\n\n\nWARNING:  Your Tunable Limit in %s\n", node->name.c_str());

@@ -242,7 +242,7 @@ void offer_field(ust_block* b, ust_fld* f, char cls, const std::string& group) {
   f->flags |= 1;
   if (!f->tpl) return;
   const char type = f->tpl->type_letter();
-  const std::string ref = !f->has_refname() ? f->name : f->refname();
+  const std::string ref = f->has_refname() ? f->refname() : f->name;
   if (dir_has(f, '>') && !is_scratch_storage(f->value)) {
     const std::string name = after_last_dot(ref);
     if (full_service_definition()) HMI_dbugPt(f, 0, "", "");

@@ -171,7 +171,7 @@ uint32_t GetSymbolHandle(ust_fld* f, int* type_code, int explicit_index, int mod
   if (mode != 2) {
     d = described_source(f);
     if (!d) return 0;
-    blk = mode == 1 ? d->blk : (!d->has_refname() ? nullptr : find_block(block_tree, d->refname()));
+    blk = mode == 1 ? d->blk : (d->has_refname() ? find_block(block_tree, d->refname()) : nullptr);
   }
   const bool samp = is_samp_tune_field(d);
   // 2-3.
@@ -370,7 +370,7 @@ void HMI_dbugPt(ust_fld* f, int kind, const std::string& header_text, const std:
   if (pf_xcp) {
     address = ComputeMr_Address(f->value, code);
   } else if (code == 1 || code == 2 || code == 3 || code == 6) {
-    ust_block* tb = !f->has_refname() ? nullptr : find_block(block_tree, f->refname());
+    ust_block* tb = f->has_refname() ? find_block(block_tree, f->refname()) : nullptr;
     if (!tb) missing_tune_block(f->blk ? f->blk->name : std::string(), field_reference(f));
     address = tune_address(tb, code);
   }

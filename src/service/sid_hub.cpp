@@ -125,7 +125,7 @@ int int_min_shown(int v) { return v == -2147483647 ? INT32_MIN : v; }
 
 // The tune block of a writable point; the run ends when there is none.
 ust_block* tune_block_of(const point_ctx& c) {
-  ust_block* t = !c.item->has_refname() ? nullptr : find_block(block_tree, c.item->refname());
+  ust_block* t = c.item->has_refname() ? find_block(block_tree, c.item->refname()) : nullptr;
   if (!t) missing_tune_block(c.hmi->name, c.p->item);
   return t;
 }
