@@ -323,13 +323,9 @@ void device_code(device_ctx& c, port_processes* pp) {
 
 }  // namespace
 
-void gen_device(ust_block* b, const device_kind& k) {
-  ust_block* net = find_parent_network(b, {"RPTpdo"});
-  refuse_listed_twice(b);
-  device_ctx c;
+void place_device(device_ctx& c, ust_block* b, ust_block* net) {
   c.b = b;
   c.net = net;
-  c.k = &k;
   c.port = b->can_port_index();
   c.L = can_port_letter(c.port);
   const int packed = b->net_table_index();
@@ -337,6 +333,14 @@ void gen_device(ust_block* b, const device_kind& k) {
   c.T = (packed >> 12) & 0xFFF;
   c.S = ((packed >> 24) & 0x7F) + 1;
   c.P = static_cast<int>(rate_group_table[block_rg(b)].period * base_tick);
+}
+
+void gen_device(ust_block* b, const device_kind& k) {
+  ust_block* net = find_parent_network(b, {"RPTpdo"});
+  refuse_listed_twice(b);
+  device_ctx c;
+  place_device(c, b, net);
+  c.k = &k;
   const bool on_port = c.port >= 0 && c.port < num_can_ports;
   port_processes* pp = on_port ? &processes[c.port][k.dev] : nullptr;
 

@@ -62,6 +62,11 @@ struct device_ctx {
   const char* msg(const char* pattern, int m) const;
 };
 
+// Fills the block's place on its port: the block and its network, the port
+// and its letter, the rows and SDO channel of the packed table word, the
+// age step.
+void place_device(device_ctx& c, ust_block* b, ust_block* net);
+
 // Runs the whole frame for one device block.
 void gen_device(ust_block* b, const device_kind& k);
 

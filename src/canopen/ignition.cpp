@@ -357,22 +357,6 @@ void byte_bits(out_file& f, ignition_ctx& c, std::initializer_list<std::pair<con
     f.print("    %s |= ti1;\n", c.f("TEMP1_T"));
 }
 
-void transmission_type_clamp(out_file& f, ignition_ctx& c, const char* in) {
-  const char* n = c.f("SYNC_SKIP");
-  f.print("%s   if(%s > 240)\n", in, n);
-  f.print("%s   { \n", in);
-  f.print("%s      TxPdoCommunicationTable%c%d.TransmissionType = 240;\n", in, c.L, c.T);
-  f.print("%s   } \n", in);
-  f.print("%s   else if(%s<1)\n", in, n);
-  f.print("%s   { \n", in);
-  f.print("%s      TxPdoCommunicationTable%c%d.TransmissionType = 1;\n", in, c.L, c.T);
-  f.print("%s   } \n", in);
-  f.print("%s   else \n", in);
-  f.print("%s   { \n", in);
-  f.print("%s      TxPdoCommunicationTable%c%d.TransmissionType = %s;\n", in, c.L, c.T, n);
-  f.print("%s   } \n", in);
-}
-
 void transmit_section(ignition_ctx& c) {
   out_file& f = *f_code;
   f.print("\n// RxPD01 -- Message sent to the CO_IC4730 on SYNC\n");
@@ -401,7 +385,7 @@ void transmit_section(ignition_ctx& c) {
     // constant one too, since a switch-over may have cleared it.
     f.print("   if (VmeMasterController == TRUE)  { \n");
     if (wired)
-      transmission_type_clamp(f, c, "   ");
+      ignition_sync_skip_clamp(f, c.L, c.T, c.f("SYNC_SKIP"), "   ");
     else
       f.print("      TxPdoCommunicationTable%c%d.TransmissionType = %s;\n", c.L, c.T, c.f("SYNC_SKIP"));
     f.print("   }\n");
@@ -410,7 +394,7 @@ void transmit_section(ignition_ctx& c) {
     f.print("      TxPdoCommunicationTable%c%d.TransmissionType = 0;\n", c.L, c.T);
     f.print("   }\n");
   } else if (wired) {
-    transmission_type_clamp(f, c, "");
+    ignition_sync_skip_clamp(f, c.L, c.T, c.f("SYNC_SKIP"), "");
   }
   f.print("}\n");
 }
@@ -438,15 +422,7 @@ void gen_co_ignition_ctrl(ust_block* b) {
   if (!ignition_enabled(b)) return;
 
   ignition_ctx c;
-  c.b = b;
-  c.net = net;
-  c.port = b->can_port_index();
-  c.L = can_port_letter(c.port);
-  const int packed = b->net_table_index();
-  c.R = packed & 0xFFF;
-  c.T = (packed >> 12) & 0xFFF;
-  c.S = ((packed >> 24) & 0x7F) + 1;
-  c.P = static_cast<int>(rate_group_table[block_rg(b)].period * base_tick);
+  place_device(c, b, net);
   c.cn = block_cname(b);
   c.st = ignition_status(b);
   c.coils = ignition_coils(b);

@@ -160,18 +160,7 @@ void gen_co_ignition_pdo_ids(ust_block* b, ust_block* network) {
   if (!ignition_wired(skip)) {
     r.print("      TxPdoCommunicationTable%c%d.TransmissionType = %s;\n", L, T, n);
   } else {
-    r.print("      if(%s > 240)\n", n);
-    r.print("      { \n");
-    r.print("         TxPdoCommunicationTable%c%d.TransmissionType = 240;\n", L, T);
-    r.print("      } \n");
-    r.print("      else if(%s<1)\n", n);
-    r.print("      { \n");
-    r.print("         TxPdoCommunicationTable%c%d.TransmissionType = 1;\n", L, T);
-    r.print("      } \n");
-    r.print("      else \n");
-    r.print("      { \n");
-    r.print("         TxPdoCommunicationTable%c%d.TransmissionType = %s;\n", L, T, n);
-    r.print("      } \n");
+    ignition_sync_skip_clamp(r, L, T, n, "   ");
   }
 
   r.print("\n//    %s CO_IC4730 READs\n", name);

@@ -88,6 +88,22 @@ std::span<const ignition_pin> pdo_pins(int pdo) {
   if (pdo == 2) return pdo2;
   return pdo3;
 }
+
+void ignition_sync_skip_clamp(out_file& f, char L, int T, const char* n, const char* in) {
+  f.print("%s   if(%s > 240)\n", in, n);
+  f.print("%s   { \n", in);
+  f.print("%s      TxPdoCommunicationTable%c%d.TransmissionType = 240;\n", in, L, T);
+  f.print("%s   } \n", in);
+  f.print("%s   else if(%s<1)\n", in, n);
+  f.print("%s   { \n", in);
+  f.print("%s      TxPdoCommunicationTable%c%d.TransmissionType = 1;\n", in, L, T);
+  f.print("%s   } \n", in);
+  f.print("%s   else \n", in);
+  f.print("%s   { \n", in);
+  f.print("%s      TxPdoCommunicationTable%c%d.TransmissionType = %s;\n", in, L, T, n);
+  f.print("%s   } \n", in);
+}
+
 std::span<const ignition_pin> coil_read_pins() { return coil_reads; }
 std::span<const ignition_pin> controller_write_pins() { return controller_writes; }
 std::span<const ignition_pin> coil_write_pins() { return coil_writes; }

@@ -12,6 +12,8 @@
 
 #include "core/model.h"
 
+class out_file;
+
 // A field is wired when an output or a tunable drives it.
 bool ignition_wired(const ust_fld* f);
 // The controller's ENABLE is wired or the constant TRUE.
@@ -20,6 +22,10 @@ bool ignition_enabled(ust_block* b);
 std::vector<ust_block*> ignition_coils(ust_block* b);
 // "((CO_IC4730_Status*)COIC4730_<cname>.Status_)->"
 std::string ignition_status(ust_block* b);
+// The wired SYNC_SKIP value, held to 1..240, into the transmission type of
+// the controller's transmit PDO T on port letter L, written indent + three
+// spaces deep.
+void ignition_sync_skip_clamp(out_file& f, char L, int T, const char* value, const char* indent);
 
 // How a pin's value moves: a boolean in one 16-bit register at the slot
 // address; an integer or real in two, at the address + 2 and the address;

@@ -97,16 +97,20 @@ void diag_completion(node_ctx& c, out_file& s) {
   s.print("      }\n");
 }
 
-void diag_request(node_ctx& c, out_file& s) {
-  request_condition(c, s, "      ");
-  s.print("      {\n");
-  s.print("         %s += %d;\n", c.f("DIAG_TIMER"), c.rg_ms);
-  s.print("         if (%s >= %d)\n", c.f("DIAG_TIMER"), 1000);
-  s.print("         {\n");
-  s.print("            *CO_J_PLUS_%s.Current_SDO_ = CO_J_PLUS_NODE_DIAG;\n", c.cn());
-  s.print("         }\n");
-  s.print("      }\n");
+// Counts the request timer while no other request runs and asks for the
+// request state once it reaches a second.
+void timed_request(node_ctx& c, out_file& s, const char* in, const char* timer, const char* state) {
+  request_condition(c, s, in);
+  s.print("%s{\n", in);
+  s.print("%s   %s += %d;\n", in, c.f(timer), c.rg_ms);
+  s.print("%s   if (%s >= %d)\n", in, c.f(timer), 1000);
+  s.print("%s   {\n", in);
+  s.print("%s      *CO_J_PLUS_%s.Current_SDO_ = %s;\n", in, c.cn(), state);
+  s.print("%s   }\n", in);
+  s.print("%s}\n", in);
 }
+
+void diag_request(node_ctx& c, out_file& s) { timed_request(c, s, "      ", "DIAG_TIMER", "CO_J_PLUS_NODE_DIAG"); }
 
 void diag_flags(node_ctx& c, out_file& s) {
   s.print("      %s = ((*(uint8*)CO_J_PLUS_%s.Node_Diag_)  & 0x1) ? TRUE : FALSE;\n", c.f("NODE_FLT"), c.cn());
@@ -126,14 +130,7 @@ void temp_completion(node_ctx& c, out_file& s) {
 void temp_request(node_ctx& c, out_file& s) {
   s.print("      if (%s == TRUE)\n", c.f("NODE_T_EN"));
   s.print("      {\n");
-  request_condition(c, s, "         ");
-  s.print("         {\n");
-  s.print("            %s += %d;\n", c.f("N_T_TIMER"), c.rg_ms);
-  s.print("            if (%s >= %d)\n", c.f("N_T_TIMER"), 1000);
-  s.print("            {\n");
-  s.print("               *CO_J_PLUS_%s.Current_SDO_ = CO_J_PLUS_NODE_TEMP;\n", c.cn());
-  s.print("            }\n");
-  s.print("         }\n");
+  timed_request(c, s, "         ", "N_T_TIMER", "CO_J_PLUS_NODE_TEMP");
   s.print("      }\n");
 }
 
