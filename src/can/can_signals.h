@@ -50,8 +50,8 @@ void can_signal_defaults(ust_block* signal, const std::string& temp, read_style 
 // The 2-bit state of a WRITE_B into its temporary, at an indentation.
 void write_b_state(out_file& f, ust_block* signal, const char* temp, const char* indent);
 // Where the closing brace of the error test's "else {" branch stands: with
-// the lines inside the branch (CAN_READ and J1939_MSG, Parts 7.132 and
-// 7.140) or under the "else {" (J1939_RDMP, Part 7.143).
+// the lines inside the branch (CAN_READ and J1939_MSG) or under the
+// "else {" (J1939_RDMP).
 enum class status_close { inner, outer };
 // The output of a READ_I of n bits from its temporary, with the
 // not-supported and error tests, at an indentation.

@@ -37,8 +37,7 @@ TEST(J1939Msg, RowLayoutAndTimeOutOnTheHost) {
                             " += (J1939APgnGenRxTable[0].Data[1] << 4);\n      restore(ps);\n"))
       << code;
   EXPECT_TRUE(has(code, "      " + a.out("S.M", "READ_ID") + " = J1939APgnGenRxTable[0].SourceAddress;//    producers SourceAddress\n"));
-  // The status decode of Part 7.140 step 8 closes its else branch with nine
-  // blanks.
+  // The status decode closes its else branch with nine blanks.
   const std::string io = a.out("S.I", "IOUT"), ns = a.out("S.I", "NOT_SUP"), er = a.out("S.I", "ERROR");
   EXPECT_TRUE(has(code, "      restore(ps);\n      " + io + " = (" + t + " & 0xFFF);\n      if((" + io +
                             " & 0xFF0) == 0xFF0)\n         " + ns + " = TRUE;\n      else {\n         " + ns +
@@ -110,8 +109,7 @@ TEST(J1939Rdmp, RowPacketLimitAndLengthGuards) {
       << code;
   EXPECT_TRUE(has(code, "         if(2 < J1939APgnRxTable[0].DataLength)\n            " + tj + " = DataBuff[2];\n         else\n            " +
                             tj + " = 0;\n"));
-  // J1939_RDMP closes its status decode as Part 7.143 step 9 does, at the
-  // indentation of its "else {".
+  // J1939_RDMP closes its status decode at the indentation of its "else {".
   const std::string io = a.out("S.J", "IOUT"), ns = a.out("S.J", "NOT_SUP"), er = a.out("S.J", "ERROR");
   EXPECT_TRUE(has(code, "         " + io + " = (" + tj + " & 0xFFFF);\n         if((" + io + " & 0xFF00) == 0xFF00)\n            " +
                             ns + " = TRUE;\n         else {\n            " + ns + " = FALSE;\n            if((" + io +

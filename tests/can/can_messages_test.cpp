@@ -196,7 +196,7 @@ TEST(CanReadCode, DecodesStatusValuesAndTimesOutOnce) {
 }
 
 // The status decode of a READ_I of n bits (n > 1) after its value is in the
-// temporary t, as Part 7.132 step 6 writes it: the else branch of the
+// temporary t: the else branch of the
 // not-supported test closes with nine blanks.
 std::string read_i_status_text(msg_app& a, const std::string& sig, int n, const std::string& t) {
   const std::string iout = a.out(sig, "IOUT"), ns = a.out(sig, "NOT_SUP"), err = a.out(sig, "ERROR");

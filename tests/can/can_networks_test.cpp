@@ -110,7 +110,7 @@ TEST(CanOpenSetup, NodesNeedTwentyMilliseconds) {
   }
 }
 
-// The NODE_ID check of the valve devices (Part 7.110): a tunable whose tune
+// The NODE_ID check of the valve devices: a tunable whose tune
 // block's HI_LIM is above 31 ends the run, a wired input is only warned
 // about, a constant is not checked.
 TEST(CanOpenSetup, ValveNodeIdChecks) {

@@ -142,7 +142,7 @@ TEST(RtCanNetwork, StartUpAndRefusal) {
 }
 
 // The network period is the nominal period of the network block's rate
-// group (Part 7.111), 1 ms in the 1 ms group, not the group's ticks times
+// group, 1 ms in the 1 ms group, not the group's ticks times
 // the base tick.
 TEST(RtCanNetwork, ResolutionIsTheGroupPeriod) {
   for (int ms : {1, 5, 10, 20}) {

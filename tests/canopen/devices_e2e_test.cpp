@@ -49,8 +49,7 @@ TEST(DevicesE2e, SimulationBuildCompiles) {
   EXPECT_TRUE(has(w.read("tmp_init.c"), "   if (firstTimeKVQ == 1) {\n"));
 }
 
-// A valve device's tunable NODE_ID is held to 31 by its tune block's HI_LIM
-// (Part 7.110).
+// A valve device's tunable NODE_ID is held to 31 by its tune block's HI_LIM.
 TEST(DevicesE2e, TunableNodeIdAboveThirtyOneEndsTheRun) {
   for (const char* hi : {"32", "31"}) {
     SCOPED_TRACE(hi);

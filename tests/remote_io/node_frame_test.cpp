@@ -231,8 +231,7 @@ TEST(RemoteNodeFrame, WholeRunsCompile) {
   }
 }
 
-// A tunable NODE_ID is held to 127 by the tune block its reference names
-// (Part 9.102 step 4).
+// A tunable NODE_ID is held to 127 by the tune block its reference names.
 TEST(RemoteNodeFrame, TunableNodeIdAboveTheLimitEndsTheRun) {
   for (const char* hi : {"128", "127"}) {
     SCOPED_TRACE(hi);
@@ -254,7 +253,7 @@ TEST(RemoteNodeFrame, TunableNodeIdAboveTheLimitEndsTheRun) {
 }
 
 // A real-time network runs in the group of its fastest node; in the 1 ms
-// group its period is 1 ms (Part 7.111), and the node set-up refuses it.
+// group its period is 1 ms, and the node set-up refuses it.
 TEST(RemoteNodeFrame, RealTimeNetworkInTheOneMillisecondGroup) {
   e2e::workdir w;
   w.write("app.CDR",

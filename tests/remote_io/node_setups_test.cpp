@@ -109,7 +109,7 @@ TEST(RemoteNodeSetup, SupervisionKindsOnARealTimeNetwork) {
   }
 }
 
-// The node-id limit of Part 9.102 step 4: a tunable NODE_ID is held to 127
+// The node-id limit: a tunable NODE_ID is held to 127
 // by the tune block its reference text names; an input from another block,
 // or a reference that names no block, is only warned about.
 TEST(RemoteNodeSetup, NodeIdLimit) {
