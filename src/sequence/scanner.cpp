@@ -337,7 +337,6 @@ void spl_next_token() {
     while (ch == ' ' && !eof) next_char();
     if (eof || spl_abandoned) {
       spl_token = TK_EOF;
-      spl_token_text = "(eof)";
       return;
     }
     if (is_letter(ch) || ch == '_') {

@@ -138,6 +138,27 @@ TEST(SplScanner, ListingAndErrorReportShowTheLine) {
   EXPECT_TRUE(e2e::contains(s.out, "   Press <RETURN> to continue")) << s.out;
 }
 
+TEST(SplScanner, ReportsAtTheEndOfTheFileNameAnEmptyToken) {
+  // The end of the file is a token without text: a report there shows
+  // empty quotes, while "Missing %s" still names the expected token.
+  const struct {
+    const char* program;
+    const char* message;
+  } cases[] = {
+      {"PROCESS P MAIN;\nBEGIN\nEND\n", "Missing ;"},
+      {"PROCEDURE Q; BEGIN\n", "Missing END"},
+      {"", "ROUTINE Declaration required"},
+      {"VAR X : INTEGER;\n", "ROUTINE Declaration required"},
+  };
+  for (const auto& c : cases) {
+    spl_test::run r;
+    auto res = r.compile(c.program);
+    EXPECT_EQ(res.code, 3) << c.program << "\n" << res.out;
+    EXPECT_TRUE(e2e::contains(res.out, std::string("***>> ERROR DETECTED NEAR TOKEN '' <<***\n   ") + c.message + "\n"))
+        << c.program << "\n" << res.out;
+  }
+}
+
 TEST(SplScanner, WidthIsReadOnlyDirectlyAtTheCharacter) {
   spl_test::run r;
   const std::string path = r.source("w.spl", "X:12 X: 3");
