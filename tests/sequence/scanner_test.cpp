@@ -132,8 +132,9 @@ TEST(SplScanner, ListingAndErrorReportShowTheLine) {
   // line that is too long names that line.
   scanned s = scan(r, "(*$L+*) A\nB\n" + std::string(130, 'Z') + "\n");
   EXPECT_TRUE(e2e::contains(s.out, "    2:  B \n")) << s.out;
-  EXPECT_TRUE(e2e::contains(s.out, "***>> ERROR DETECTED NEAR TOKEN '' <<***\n   Line exceeds 128 characters\n   at " +
-                                        spl_file_path + ":3\n"))
+  EXPECT_TRUE(e2e::contains(s.out, "    3:  " + std::string(128, 'Z')))
+      << s.out;
+  EXPECT_TRUE(e2e::contains(s.out, "***>> ERROR DETECTED NEAR TOKEN '' <<***\n   Line exceeds 128 characters\n   Press"))
       << s.out;
   EXPECT_TRUE(e2e::contains(s.out, "   Press <RETURN> to continue")) << s.out;
 }
