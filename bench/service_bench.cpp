@@ -12,13 +12,13 @@
 #include <utility>
 
 #include "core/coder.h"
-#include "core/driver.h"
 #include "core/files.h"
 #include "core/model.h"
+#include "core/pieces.h"
 #include "core/reader.h"
-#include "core/templates.h"
-#include "core/glue.h"
 #include "core/sysinfo.h"
+#include "core/templates.h"
+#include "run/driver.h"
 #include "service/hmi_points.h"
 #include "service/service.h"
 #include "service/sid_file.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/coder.h"
-#include "core/driver.h"
 #include "core/files.h"
 #include "core/model.h"
 #include "core/reader.h"
 #include "core/templates.h"
 #include "platform/sh_mem.h"
+#include "run/driver.h"
 
 namespace {
 

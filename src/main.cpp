@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/driver.h"
+#include "run/driver.h"
 
 int main(int argc, char** argv) {
   int code = coder_main(argc, argv);

@@ -16,13 +16,13 @@
 
 #include "blocks/blocks.h"
 #include "core/coder.h"
-#include "core/driver.h"
 #include "core/files.h"
 #include "core/model.h"
 #include "core/rc.h"
 #include "core/reader.h"
 #include "core/templates.h"
 #include "e2e.h"
+#include "run/driver.h"
 
 class gen_fixture {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/blocks.h"
 #include "core/model.h"
 
 // The roles a file table plays in a curve block.
@@ -26,8 +27,6 @@ inline int curve_table_count() { return static_cast<int>(curve_tables.size()); }
 // Four-byte calibration words taken by curve tables (ZEPH); table i's
 // address is 0xF0000 + 4 x its index.
 extern int cal_words;
-// Rows written into the persistence list AdaptCurPer.
-extern int adapt_curve_count;
 
 // Forgets the state of a previous run (tests and in-process runs).
 void reset_curve_state();

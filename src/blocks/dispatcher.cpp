@@ -1,5 +1,11 @@
 #include "blocks/blocks.h"
+#include "blocks/curves.h"
+#include "blocks/egd.h"
 #include "blocks/generators.h"
+#include "blocks/latch_ae.h"
+#include "blocks/naming.h"
+#include "blocks/timing.h"
+#include "blocks/unit_delays.h"
 #include "control/control.h"
 #include "diagnostics/diagnostics.h"
 #include "simulation/simulation.h"
@@ -66,3 +72,12 @@ bool function_block_codegen(const std::string& type, ust_block* b, int) {
 }
 
 bool function_block_claims(const std::string& type) { return table().count(type) != 0; }
+
+void reset_blocks_state() {
+  reset_curve_state();
+  reset_egd_counts();
+  reset_latch_ae_numbers();
+  reset_i_to_nan_prompt();
+  reset_unit_delay_counters();
+  reset_latch1_task_count();
+}

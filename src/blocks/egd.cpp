@@ -10,10 +10,10 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
-#include "core/rc.h"
 #include "core/rategroups.h"
+#include "core/rc.h"
 
 int egd_consumer_count = 0;
 int egd_producer_count = 0;

@@ -3,12 +3,9 @@
 // function-block dispatcher) and the end half after the group's last block,
 // inside the group's last task function.
 #pragma once
+#include "blocks/blocks.h"
 #include "core/model.h"
 
-// Save counters: the next free slot of _zblock (ZMINUS1), _zblockb
-// (ZMINUS1_B) and _zblocki (ZMINUS1_I). Run-wide, never reset between groups;
-// after the last group each is the size of its array (no array when 0).
-extern int zblock_count_r, zblock_count_b, zblock_count_i;
 // Restore counters of the end halves; they follow the save counters.
 extern int zblock_restore_r, zblock_restore_b, zblock_restore_i;
 
@@ -17,10 +14,6 @@ void gen_zminus1_task_end(ust_block* b);
 void gen_zminus1_b_task_end(ust_block* b);
 void gen_zminus1_i_task_end(ust_block* b);
 void gen_sfc_step_task_end(ust_block* b);
-
-// The end half of a block chosen by exact type name ("ZMINUS1", "ZMINUS1_B",
-// "ZMINUS1_I", "SFC_STEP"); false, writing nothing, for every other type.
-bool unit_delay_task_end(ust_block* b);
 
 // Sets all six counters to 0 (a fresh run).
 void reset_unit_delay_counters();

@@ -12,7 +12,7 @@
 #include "can/can_network_blocks.h"
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
 

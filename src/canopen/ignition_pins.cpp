@@ -10,7 +10,6 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
 #include "simulation/sim_files.h"
 #include "simulation/sim_tables.h"
 

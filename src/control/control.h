@@ -1,4 +1,5 @@
-// The math, dynamics and user-code families.
+// The math, dynamics and user-code family: its dispatchers (math first,
+// then dynamics and control) and what the run and the other families call.
 #pragma once
 #include <string>
 #include <vector>
@@ -27,4 +28,4 @@ extern int nv_log_blocks;
 void do_nv_log_dcl(ust_block* b);
 // Clears the family's run state: the start-up call count, the model list,
 // the user-file list and the NV_LOG count.
-void reset_user_code_state();
+void reset_control_state();

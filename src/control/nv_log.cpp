@@ -12,7 +12,7 @@
 #include "core/declarations.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 
 int nv_log_blocks = 0;

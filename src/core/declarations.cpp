@@ -12,7 +12,6 @@
 #include "core/storage.h"
 #include "core/sysinfo.h"
 #include "core/util.h"
-#include "serial/serial.h"
 
 out_file f_eetmp[5];
 unsigned char move_matrix[10][10];
@@ -164,13 +163,13 @@ void declare_mw_array(int t, const char* size_name, const std::string& init_name
   f_sym.print("   %s%c count = %d\n", "mw_", l, size);
 }
 
-void declare_storage_arrays() {
+void declare_storage_arrays(void (*serial_declarations)()) {
   const std::string& init_name = init_value_name(block_init_value);
   for (int t : {VT_BOOL, VT_REAL, VT_INT, VT_TIME, VT_STRING}) declare_permanent_array(t, init_name);
   for (int t : {VT_REAL, VT_INT, VT_BOOL, VT_TIME, VT_STRING}) declare_move_array("up_", t, up_slots[t], init_name);
   for (int t : {VT_REAL, VT_INT, VT_BOOL, VT_TIME, VT_STRING}) declare_move_array("dn_", t, dn_slots[t], init_name);
   if (simulate_mode) f_rt_v.print("#pragma bss_seg();\n");
-  sio_block_memallocation();
+  if (serial_declarations) serial_declarations();
   if (simulate_mode) f_rt_v.print("#pragma bss_seg(\".StateData\");\n");
   declare_mw_array(VT_BOOL, "NUM_mw_bool", init_name);
   declare_mw_array(VT_REAL, "NUM_mw_real", init_name);
@@ -441,7 +440,7 @@ void resolve_input_storage_all(ust_block* tree) {
   walk_blocks(tree, [](ust_block* b) { resolve_block_inputs(b->flds); });
 }
 
-void block_memallocation() {
+void block_memallocation(void (*serial_declarations)()) {
   // 1.
   if (simulate_mode) f_rt_v.print("#pragma bss_seg(\".StateData\");\n");
   f_rt_v.print("VLBOOLEAN vlspl_resched;\n");
@@ -493,7 +492,7 @@ void block_memallocation() {
   // 7-8. init_blk_ram and the storage arrays.
   open_init_blk_ram();
   f_sym.print("$ Moe value array sizes:\n");
-  declare_storage_arrays();
+  declare_storage_arrays(serial_declarations);
   f_sym.print("# End of MOE value array sizes.\n\n");
   f_init.print("   }\n\n");
 

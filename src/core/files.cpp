@@ -9,7 +9,6 @@
 #include "core/model.h"
 #include "core/platform.h"
 #include "core/rc.h"
-#include "simulation/simulation.h"
 
 out_file f_hdr, f_i_function, f_ram, f_ram_tmp, f_ee, f_working, f_rt, f_rt_v, f_rtx, f_init, f_blk, f_vlsp,
     f_serv, f_cf, f_ld, f_info, f_infoPP, f_SidText, f_sym, f_hmi_pt, f_hmi_database, f_nv_param, f_UDS_Header,
@@ -232,7 +231,6 @@ bool next_block_file(out_file& previous, out_file& next, const std::string& name
   if (!open_output_file(next, name)) return false;
   con("Creating %s\n", name.c_str());
   write_file_prologue(next, name);
-  if (simulate_mode) write_tmp_init_prologue(next);
   return true;
 }
 

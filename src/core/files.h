@@ -26,7 +26,8 @@ void close_tmpfile(out_file& piece);
 // Removes every scratch file of the run that is still there.
 void remove_all_tmpfiles();
 void write_file_prologue(out_file& f, const std::string& name);
-// Opens the next block file; false when it cannot be opened.
+// Appends the code scratch to the previous block file and opens the next one
+// with its prologue; false when it cannot be opened.
 bool next_block_file(out_file& previous, out_file& next, const std::string& name);
 void write_output_prologues();
 void close_files();

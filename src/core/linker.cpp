@@ -1,11 +1,10 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/passes.h"
-#include "service/dbug_tables.h"
 
 // The linker's memory map and the object list; other families have already
 // added their objects to ld while code was generated.
-void write_linker_inputs() {
+void write_linker_inputs(bool with_ser1) {
   f_cf.print("MEMORY{\n");
   f_cf.print("   code:       ORG (0xff000000)  LEN (0xc0000)\n");
   f_cf.print("   ram:        ORG (0xff0c0000)  LEN (0x40000)\n");
@@ -29,6 +28,6 @@ void write_linker_inputs() {
   for (const char* o : {"TMP_blk.o", "TMP_serv.o", "TMP_init.o", "TMP_rt.o", "TMP_rtx.o", "TMP_rt_v.o", "TMP_vlsp.o",
                         "TMP_ee.o", "TMP_ram.o"})
     f_ld.print("%s\n", o);
-  if (ser1_table_count() > 0) f_ld.print("TMP_ser1.o\n");
+  if (with_ser1) f_ld.print("TMP_ser1.o\n");
   for (int i = 1; i <= num_block_files && i <= max_block_files; ++i) f_ld.print("TMP_blk%d.o\n", i);
 }

@@ -1,12 +1,13 @@
 #include "core/listings.h"
 
-#include "core/codegen.h"
 #include "core/coder.h"
 #include "core/declarations.h"
 #include "core/files.h"
 #include "core/passes.h"
 #include "core/rategroups.h"
 #include "core/storage.h"
+
+int coded_block_count = 0;
 
 namespace {
 

@@ -12,6 +12,10 @@ const char* rg_mask_text(int mask);
 // The output lines of one block's field records (repeat groups included).
 void dump_block_outputs(out_file& f, ust_block* b, std::vector<ust_fld>& flds, int count);
 
+// Blocks of the timed groups handed to the family dispatchers, counted by
+// the code-generation frame for the memory report.
+extern int coded_block_count;
+
 // What the memory report prints, gathered from the passes that keep it.
 struct memory_figures {
   // Value types in the order r, i, b, t, c.

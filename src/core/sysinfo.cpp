@@ -7,7 +7,6 @@
 #include "core/platform.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
-#include "simulation/simulation.h"
 
 unsigned char ram_opt_allowed = 0;
 int blocks_per_task = 50;
@@ -60,7 +59,7 @@ void read_sys_info_options(std::vector<ust_fld>& flds) {
   }
 }
 
-void process_sys_info(ust_block* sys_info, const char* rms_date) {
+void process_sys_info(ust_block* sys_info, const char* rms_date, void (*open_sim_files)()) {
   // 1. The run timestamp: now, or the RMS_DATE text of an automatic run.
   make_timestamp(host::now_seconds());
   if (autorun_mode && rms_date) run_timestamp = std::string(rms_date).substr(0, max_run_timestamp);
@@ -79,7 +78,7 @@ void process_sys_info(ust_block* sys_info, const char* rms_date) {
   f_ram.print("int _CPUAffinity[%d] = {0,0,0,0,0,0,0,0,0};\n", 10);
 
   // 6-8.
-  if (simulate_mode) init_sim_files();
+  if (simulate_mode && open_sim_files) open_sim_files();
   blocks_per_task = int_value(field_text(sys_info, "BLK_CNT"));
   f_ram.print("int FT_UNIT;\n");
   f_hdr.print("extern int FT_UNIT;\n");

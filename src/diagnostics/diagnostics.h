@@ -1,4 +1,5 @@
-// Diagnostics and calibration.
+// Diagnostics and calibration: J1939 diagnostic messages, the event manager,
+// UDS and XCP; what the run and the CAN family call of them.
 #pragma once
 #include <string>
 
@@ -80,7 +81,13 @@ void gen_dm25_process_call(const std::string& type, ust_block* b, void* arg);
 void gen_dm30_process_call(const std::string& type, ust_block* b, void* arg);
 void gen_dma_process_call(const std::string& type, ust_block* b, void* arg);
 
+// XCP sessions of the application, over CAN and TCP; the task processes
+// trigger one DAQ event each when there are any.
+extern int xcp_session_total;
+
 // Forget the run-wide flags and counters (a fresh run).
 void reset_event_mgr_state();
 void reset_dm25_state();
 void reset_event_consumer_state();
+// The whole family: the event manager and its consumers, XCP and UDS.
+void reset_diagnostics_state();

@@ -14,7 +14,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
 #include "core/rc.h"

@@ -6,7 +6,6 @@
 
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/glue.h"
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/util.h"

@@ -6,7 +6,7 @@
 #include "can/can.h"
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rc.h"
 #include "diagnostics/uds.h"

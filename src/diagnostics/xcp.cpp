@@ -6,7 +6,7 @@
 
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
 #include "service/stamped_name.h"

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "core/model.h"
+#include "diagnostics/diagnostics.h"
 
 // Run-wide counts of the XCP generator.
 extern int xcp_can_session_count, xcp_eth_block_count, xcp_tcp_session_count, xcp_security_block_count;
-extern int xcp_session_total, xcp_next_session_number;
+extern int xcp_next_session_number;
 
 // The whole XCP frame; called once by the main card's set-up.
 void gen_xcp(ust_block* root);

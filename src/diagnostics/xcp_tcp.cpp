@@ -7,7 +7,7 @@
 
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "diagnostics/xcp.h"
 #include "diagnostics/xcp_kit.h"

@@ -100,7 +100,7 @@ void can_port(ust_block* port, int index) {
 
 }  // namespace
 
-void reset_platform_cards() {
+void reset_platform_state() {
   ai_intrvl_table = {};
   ai_ego_count = 0;
   trig_out_max_rg = 0;

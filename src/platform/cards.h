@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/model.h"
+#include "platform/platform.h"
 
 // Checks the card set of a ZEPH platform block and configures each card.
 void configure_platform_cards(ust_block* zeph);
@@ -38,5 +39,3 @@ extern int trig_out_max_rg;
 // 1 once the TCP Modbus port is registered.
 extern int tcp_mod_port_count;
 
-// Forgets the tables of an earlier run (tests).
-void reset_platform_cards();

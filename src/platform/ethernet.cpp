@@ -9,8 +9,8 @@
 
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/glue.h"
 #include "core/model.h"
+#include "core/pieces.h"
 #include "platform/cards.h"
 #include "platform/ports.h"
 #include "serial/serial.h"

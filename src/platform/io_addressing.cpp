@@ -2,7 +2,7 @@
 
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "platform/cards.h"
 #include "platform/platform.h"
@@ -27,7 +27,7 @@ void establish_ioaddressing() {
   out_file& io = f_io_startup;
   sio_board_count = eth_board_count = board_count = 0;
   board_slot_map.fill(255);
-  reset_platform_cards();
+  reset_platform_state();
 
   f_hdr.print("extern void init_io(void);\n");
   io.print("void init_io(void)\n");

@@ -3,11 +3,11 @@
 // calibration blocks.
 #include <string>
 
-#include "core/codegen.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
 #include "core/model.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/sysinfo.h"

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "core/codegen.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
 #include "core/model.h"
+#include "core/pieces.h"
 #include "core/platform.h"
-#include "core/rc.h"
 #include "core/rategroups.h"
+#include "core/rc.h"
 #include "platform/io_blocks.h"
 
 using namespace platform_io;

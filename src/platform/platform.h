@@ -1,5 +1,5 @@
 // The target platform: I/O addressing, platform blocks, the application
-// frame and the cross build.
+// frame and the cross build; what the run calls of it.
 #pragma once
 #include <string>
 
@@ -15,3 +15,6 @@ void init_application_system(int ft);
 int BuildApp_ZEPH(const std::string& base);
 // One-shot request for "_RGStartsFreerunThread();" in the next task process.
 extern int freerun_thread_request;
+// Forgets the family's tables of an earlier run: the cards and channels,
+// the free-running pieces, the I/O blocks and the shared-memory regions.
+void reset_platform_state();

@@ -13,7 +13,7 @@
 #include "core/declarations.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "remote_io/node_frame.h"

@@ -4,9 +4,9 @@
 #include "core/coder.h"
 #include "core/declarations.h"
 #include "core/files.h"
-#include "core/glue.h"
 #include "core/model.h"
 #include "core/nt_cpu_standin.h"
+#include "core/pieces.h"
 #include "sequence/sequence.h"
 #include "sequence/spl.h"
 

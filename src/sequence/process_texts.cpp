@@ -1,7 +1,7 @@
 // The texts of process control: activation, deactivation and the clean-up
 // function that ends every PROCESS.
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "sequence/spl.h"
 
 spl_symbol* spl_routine_sym = nullptr;

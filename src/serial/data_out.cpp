@@ -6,7 +6,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/util.h"
 #include "serial/modbus.h"

@@ -8,7 +8,7 @@
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "serial/serial.h"
 

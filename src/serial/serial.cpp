@@ -57,3 +57,8 @@ void do_modbus_array_dcl(int) {
 }
 
 void sio_block_memallocation() {}
+
+void reset_serial_state() {
+  reset_modbus_state();
+  reset_data_log_state();
+}

@@ -103,3 +103,5 @@ void reset_data_log_state();
 extern int new_fn_request;
 // Set when a data-log block declares using_data_log itself.
 extern int data_log_declared;
+// Forgets the family's state of a previous run: Modbus and data logging.
+void reset_serial_state();

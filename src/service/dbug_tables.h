@@ -6,9 +6,8 @@
 #include <string>
 
 #include "core/outfile.h"
+#include "service/service.h"
 
-// Writes every debug table; called once after the service end pass.
-void init_service();
 // The number of _dbug_var rows written so far.
 int get_dbug_var_count();
 // One ordinary _dbug_var row. An empty value writes a null address; class
@@ -25,7 +24,5 @@ std::string cut_service_prompt(const std::string& prompt);
 // to tmp_serv.c; open_dbug_hdr_scratch creates it (false when it cannot).
 bool open_dbug_hdr_scratch();
 out_file& dbug_hdr_scratch();
-// The number of tables written into tmp_ser1.c (0 or 1).
-int ser1_table_count();
 // Forgets the tables' counters (a fresh run).
 void reset_dbug_tables();

@@ -3,16 +3,12 @@
 // passwords and identification strings, and the service-port check.
 #pragma once
 #include "core/model.h"
+#include "service/service.h"
 
 // Service tasks of the generated program: 1 in simulation, 1 plus one per
 // connected service port of the INTERFACE block otherwise, 0 on ZEPH.
 extern int service_task_count;
 
-// Before code generation: the port-use table, the tunable-print switch and
-// the terminal routines.
-void gen_service_port_support(ust_block* interface_block);
-// After code generation; writes nothing.
-void check_service_ports(ust_block* interface_block);
 // The generated init_service and set_service_pwds with n service tasks.
 void gen_service_process(int n);
 // The default password of service level 0 to 5 (service, debug, configure,

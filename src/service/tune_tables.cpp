@@ -5,16 +5,16 @@
 
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/storage.h"
 #include "core/sysinfo.h"
-#include "service/handles.h"
 #include "service/description_files.h"
+#include "service/handles.h"
+#include "service/service_process.h"
 #include "service/sid_file.h"
 #include "service/sid_zip.h"
-#include "service/service_process.h"
 #include "service/strings.h"
 
 namespace {

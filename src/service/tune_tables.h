@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/model.h"
+#include "service/service.h"
 
 // The index of a tunable's value text in one of the five lists; a text not
 // yet listed is appended with the next index. tune_fields are the tune
@@ -23,6 +24,3 @@ void reset_samp_tune_list();
 // Writes _samp_tunes into tmp_serv.c and num_samp_tunes; returns the rows.
 int write_samp_tune_table();
 
-// The service tables, the tune and calibration arrays and the description
-// files; called once after the debug tables.
-void write_service_tables();

@@ -18,7 +18,7 @@
 #include "blocks/latch_ae.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/sysinfo.h"

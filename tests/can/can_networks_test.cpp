@@ -3,7 +3,7 @@
 #include "can/can_fixture.h"
 #include "can/can_members.h"
 #include "can/can_network_blocks.h"
-#include "core/codegen.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
 

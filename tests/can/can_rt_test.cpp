@@ -1,9 +1,9 @@
 // The real-time CAN network: its start-up, the message map laid out in
 // time slots with the checks of the map, and the refusal of its block.
 #include "can/can_fixture.h"
-#include "can/can_rt.h"
 #include "can/can_network_blocks.h"
-#include "core/glue.h"
+#include "can/can_rt.h"
+#include "core/pieces.h"
 #include "core/rategroups.h"
 
 using namespace can_test;

@@ -10,7 +10,7 @@
 
 #include "can/can_fixture.h"
 #include "canopen/canopen.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 
 namespace co_test {
 

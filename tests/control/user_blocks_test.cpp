@@ -6,7 +6,7 @@
 
 #include "blocks/blocks.h"
 #include "core/declarations.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "dynamics_fixture.h"
 #include "platform/app_frame.h"
 #include "serial/serial.h"
@@ -350,7 +350,7 @@ TEST(CFunction, CallLeavesOutAnEmptyInputGroup) {
   };
   for (const auto& c : cases) {
     a.g.clear();
-    reset_user_code_state();
+    reset_control_state();
     dynfx::set_target(c.t);
     ASSERT_EQ(a.run(b), -1) << a.out;
     EXPECT_EQ(a.g.code(), "   f(i1,i2,&ao1,&io1,&bo1);");

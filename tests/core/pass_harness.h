@@ -11,7 +11,6 @@
 #include "app_builder.h"
 #include "core/coder.h"
 #include "core/declarations.h"
-#include "core/driver.h"
 #include "core/files.h"
 #include "core/model.h"
 #include "core/passes.h"
@@ -22,6 +21,7 @@
 #include "core/sysinfo.h"
 #include "core/templates.h"
 #include "e2e.h"
+#include "run/driver.h"
 
 class pass_run {
  public:

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "core/coder.h"
-#include "core/driver.h"
 #include "core/files.h"
 #include "core/reader.h"
 #include "core/userblock.h"
 #include "e2e.h"
 #include "pass_harness.h"
+#include "run/driver.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "blocks/table_blocks_fixture.h"
 #include "core/coder.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "diagnostics/diagnostics.h"
-#include "blocks/table_blocks_fixture.h"
 #include "e2e.h"
 #include "gen_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "can/can_fixture.h"
 #include "can/can_host.h"
 #include "core/app_builder.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "diagnostics/uds.h"
 #include "e2e.h"

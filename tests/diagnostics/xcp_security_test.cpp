@@ -2,7 +2,7 @@
 // routines compiled and run on the host.
 #include <gtest/gtest.h>
 
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "diagnostics/xcp.h"
 #include "gen_fixture.h"

@@ -2,7 +2,7 @@
 // block, its receive path and code, and the seed and key routines.
 #include <gtest/gtest.h>
 
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
 #include "diagnostics/xcp.h"

@@ -15,11 +15,11 @@
 
 #include "blocks/data_table.h"
 #include "core/coder.h"
-#include "core/driver.h"
 #include "core/files.h"
 #include "core/model.h"
 #include "core/reader.h"
 #include "core/templates.h"
+#include "run/driver.h"
 
 namespace {
 

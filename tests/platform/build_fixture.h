@@ -9,13 +9,13 @@
 
 #include "control/control.h"
 #include "core/coder.h"
-#include "core/driver.h"
 #include "core/files.h"
 #include "core/host.h"
 #include "core/platform.h"
 #include "e2e.h"
 #include "platform/build_driver.h"
 #include "platform/platform.h"
+#include "run/driver.h"
 
 // One run of a stand-in tool as tools.log records it.
 struct tool_call {

@@ -70,7 +70,7 @@ struct card_run {
     simulate_mode = sim;
     pf_zeph = 1;
     init_port_structure();
-    reset_platform_cards();
+    reset_platform_state();
     for (auto& grp : rate_group_table) grp.n_gather = 0;
   }
   // Configures the cards of the ZEPH block; the exit code (-1: none) and the console.

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/codegen.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
 #include "gen_fixture.h"
@@ -30,7 +30,7 @@ struct io_run {
     g.read(blocks);
     simulate_mode = sim;
     pf_zeph = 1;
-    reset_platform_cards();
+    reset_platform_state();
     gather_path = (std::filesystem::temp_directory_path() / ("iogather-" + std::to_string(::getpid()))).string();
     f_iogather.open(gather_path, "w+");
   }

@@ -3,7 +3,7 @@
 #include "can/can.h"
 #include "can/can_fixture.h"
 #include "can/can_rt.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "remote_io/node_setups.h"
 #include "remote_io/remote_io.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/rc.h"
 #include "serial/modbus.h"
 #include "serial_fixture.h"

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "core/glue.h"
-#include "core/platform.h"
 #include "blocks/table_blocks_fixture.h"
+#include "core/pieces.h"
+#include "core/platform.h"
 #include "gen_fixture.h"
 #include "serial/serial.h"
 

@@ -4,11 +4,14 @@
 
 #include <climits>
 
-#include "core/glue.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "gen_fixture.h"
+#include "service/dbug_tables.h"
 #include "service/service.h"
+#include "service/service_process.h"
 #include "service/strings.h"
+#include "service/tune_tables.h"
 
 TEST(ServiceCollection, TuneAndQuickBlocksAreClaimedTheLastQuickListKept) {
   gen_fixture g;

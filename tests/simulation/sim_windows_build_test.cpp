@@ -10,9 +10,9 @@
 
 #include "control/control.h"
 #include "control/control.h"
-#include "core/driver.h"
 #include "core/files.h"
 #include "e2e.h"
+#include "run/driver.h"
 #include "simulation/sim_build.h"
 
 namespace {

@@ -10,11 +10,12 @@
 
 #include "blocks/curves.h"
 #include "blocks/egd.h"
-#include "core/glue.h"
 #include "core/host.h"
 #include "core/passes.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "gen_fixture.h"
+#include "run/glue.h"
 
 namespace {
 

@@ -1,17 +1,16 @@
-#include "core/codegen.h"
+#include "run/codegen.h"
 
 #include <string>
 
 #include "blocks/blocks.h"
-#include "blocks/unit_delays.h"
 #include "can/can.h"
 #include "control/control.h"
 #include "core/coder.h"
 #include "core/declarations.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
-#include "core/glue.h"
-#include "core/passes.h"
+#include "core/listings.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
@@ -19,18 +18,16 @@
 #include "core/sysinfo.h"
 #include "core/userblock.h"
 #include "diagnostics/diagnostics.h"
-#include "diagnostics/xcp.h"
 #include "platform/platform.h"
-#include "remote_io/remote_io.h"
+#include "run/families.h"
+#include "run/glue.h"
 #include "serial/serial.h"
 #include "service/service.h"
 #include "simulation/simulation.h"
 
-out_file f_iogather;
-int coded_block_count = 0;
-int init_split_count = 0;
-
 namespace {
+
+int init_split_count = 0;  // init_blks<n> functions split off
 
 out_file code_piece;    // the current group's task functions and process
 out_file closed_piece;  // f_code while no timed group is being coded
@@ -106,6 +103,7 @@ void count_task_function_and_switch_file() {
   int next = block_file_no + 1;
   std::string name = "tmp_blk" + std::to_string(next) + ".c";
   if (!next_block_file(current_block_file(), f_blkN[next], name)) coder_exit(2);
+  if (simulate_mode) write_tmp_init_prologue(f_blkN[next]);
   block_file_no = next;
   num_block_files = next;
   close_tmpfile(code_piece);
@@ -391,30 +389,8 @@ void write_control_id_check(out_file& f, const char* ctrl_id, const char* id_tmp
 
 }  // namespace
 
-bool dispatch_block(ust_block* b, int ft) {
-  const std::string type = b->type();
-  if (function_block_codegen(type, b, ft)) return true;
-  if (math_block_codegen(type, b)) return true;
-  if (control_block_codegen(type, b)) return true;
-  if (network_block_codegen(type, b)) return true;
-  if (sio_block_codegen(type, b, ft)) return true;
-  if (pf_zeph && platform_block_codegen(type, b)) return true;
-  if (remote_channel_block_codegen(type, b)) return true;
-  return false;
-}
-
 void end_of_group_pass(int j) {
-  for (rg_node* n = rate_group_table[j].blocks; n; n = n->next) {
-    const std::string& type = n->blk->type();
-    if (type == "ZMINUS1")
-      gen_zminus1_task_end(n->blk);
-    else if (type == "ZMINUS1_B")
-      gen_zminus1_b_task_end(n->blk);
-    else if (type == "ZMINUS1_I")
-      gen_zminus1_i_task_end(n->blk);
-    else if (type == "SFC_STEP")
-      gen_sfc_step_task_end(n->blk);
-  }
+  for (rg_node* n = rate_group_table[j].blocks; n; n = n->next) unit_delay_task_end(n->blk);
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // The control identity code of the SYS_INFO block, by platform.
 #include <gtest/gtest.h>
 
-#include "core/codegen.h"
 #include "core/platform.h"
 #include "gen_fixture.h"
+#include "run/codegen.h"
 
 namespace {
 const char* const kSysInfo =

@@ -1,4 +1,4 @@
-#include "core/driver.h"
+#include "run/driver.h"
 
 #include <cstdio>
 #include <new>
@@ -6,42 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "blocks/curves.h"
-#include "blocks/egd.h"
-#include "blocks/latch_ae.h"
-#include "blocks/naming.h"
-#include "blocks/timing.h"
-#include "blocks/unit_delays.h"
-#include "can/can.h"
-#include "canopen/canopen.h"
-#include "control/control.h"
-#include "core/codegen.h"
-#include "core/gen_kit.h"
 #include "core/coder.h"
 #include "core/declarations.h"
 #include "core/files.h"
-#include "core/glue.h"
+#include "core/gen_kit.h"
 #include "core/host.h"
 #include "core/model.h"
 #include "core/passes.h"
+#include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
-#include "core/sysinfo.h"
 #include "core/reader.h"
 #include "core/storage.h"
+#include "core/sysinfo.h"
 #include "core/templates.h"
 #include "core/userblock.h"
 #include "core/util.h"
-#include "diagnostics/diagnostics.h"
-#include "diagnostics/diagnostics.h"
-#include "diagnostics/xcp.h"
-#include "diagnostics/uds.h"
-#include "platform/cards.h"
 #include "platform/platform.h"
 #include "remote_io/remote_io.h"
+#include "run/codegen.h"
+#include "run/families.h"
+#include "run/glue.h"
 #include "sequence/sequence.h"
-#include "serial/modbus.h"
 #include "serial/serial.h"
 #include "service/service.h"
 #include "simulation/simulation.h"
@@ -233,7 +220,7 @@ void run(const std::vector<std::string>& args) {
     }
     rms = rms_date_text.c_str();
   }
-  process_sys_info(find_block(block_tree, "_MASTER._SYS_INFO"), rms);
+  process_sys_info(find_block(block_tree, "_MASTER._SYS_INFO"), rms, init_sim_files);
 
   // 20. First glue pieces and the UDS header.
   if (!open_glue_group1()) coder_exit(2);
@@ -253,7 +240,7 @@ void run(const std::vector<std::string>& args) {
   for_each_block_of_type(block_tree, "VLSPL", spl_block_pass, nullptr);
   do_sio_block_dcl(block_tree);
   f_working.print("\nCalled block_memallocation()\n");
-  block_memallocation();
+  block_memallocation(sio_block_memallocation);
 
   // 24-25.
   ust_block* iface = first_of_type("INTERFACE");
@@ -288,7 +275,7 @@ void run(const std::vector<std::string>& args) {
   dump_blocks();
 
   // 31. Linker inputs.
-  write_linker_inputs();
+  write_linker_inputs(ser1_table_count() > 0);
   f_hmi_database.close();
 
   // 32.
@@ -337,28 +324,10 @@ void reset_run() {
   reset_platform_flags();
   reset_rate_groups(), reset_storage(), reset_declarations();
   reset_sys_info();
-  reset_glue();
+  reset_pieces();
   reset_debug_table_access();
   reset_codegen();
-  reset_curve_state();
-  reset_egd_counts();
-  reset_latch_ae_numbers();
-  reset_i_to_nan_prompt();
-  reset_unit_delay_counters();
-  reset_latch1_task_count();
-  reset_modbus_state();
-  reset_data_log_state();
-  reset_user_code_state();
-  reset_event_mgr_state(), reset_event_consumer_state();
-  reset_service_state();
-  reset_can_state();
-  reset_platform_cards();
-  reset_simulation_state();
-  reset_canopen_state();
-  reset_remote_io_state();
-  reset_xcp();
-  reset_uds();
-  spl_reset();
+  reset_families();
   for (int& w : rg_stack_words) w = 0;
 }
 

@@ -1,9 +1,13 @@
-// The driver's glue pieces: scratch files that the driver opens with a
-// function head, that the generators of other families append to while they
-// run, and that the driver finishes and merges into an output file at fixed
-// points of the pass. Every piece is removed by the end of the run.
+// The scratch pieces of the output: files that the run opens with a function
+// head, that the generators of every family append to while they run, and
+// that the run finishes and merges into an output file at fixed points of
+// the pass. Every piece is removed by the end of the run.
 #pragma once
 #include "core/outfile.h"
+
+// The current rate group's gather function, opened by the code-generation
+// frame for each timed group and written by the I/O generators.
+extern out_file f_iogather;
 
 // Opened before storage allocation, in this order.
 extern out_file f_kill;  // shutdown code; merged by the application-system frame
@@ -40,13 +44,8 @@ extern out_file f_adds, f_blk_bools, f_resync;
 extern out_file f_UpdateEventEE;  // guarded updates of the non-volatile event copies
 
 // Set by the CAN buffer loading code once it has opened UpdateSpecialCaseValues
-// in f_special_case; the driver then closes the function.
+// in f_special_case; the run then closes the function.
 extern int special_case_fn_open;
 
-// The per-rate pieces by rate-group index (8 = _R5 up to 3 = _R160); null for
-// any other group.
-out_file* co_j_plus_rg_piece(int group);
-out_file* co_j_plus_iogather_piece(int group);
-
-// Forgets the state of a previous run (tests).
-void reset_glue();
+// Forgets the state of a previous run.
+void reset_pieces();
