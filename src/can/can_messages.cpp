@@ -160,7 +160,9 @@ network_rows parent_rows(ust_block* b, std::initializer_list<const char*> groups
   } else {
     can_refuse("ERROR:Invalid Network block %s.\n", b->name.c_str());
   }
-  r.index = "[" + std::to_string(r.n) + "]";
+  r.index = '[';
+  r.index += std::to_string(r.n);
+  r.index += ']';
   r.row = r.prefix + r.l + r.table + r.index;
   r.tarqo = r.kind == KIND_CUSTOM && static_cast<int>(rc_value(fv(r.network, "CUSTOM_ID"))) == 0 &&
             constant_true(b, "ENDIAN");
