@@ -186,7 +186,8 @@ bool open_enable(ust_block* b, const network_rows& r, const char* enable) {
   refuse_disabled_network(b, r);
   if (!on(b, enable)) return false;
   f_code->print("if((%s == TRUE) && (%s == TRUE) && (%s == TRUE)){ // enable\n", fv(r.network, "ACTIVE"),
-                fv(r.network, "CAN_NTW_EN"), fv(b, enable));
+                can_enable_text(find_block_field(r.network, "CAN_NTW_EN")),
+                can_enable_text(find_block_field(b, enable)));
   return true;
 }
 
