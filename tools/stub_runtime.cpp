@@ -143,11 +143,11 @@ void scan_generated_externs(const std::string& path, std::set<std::string>& func
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
-  // The literal may indent the declaration. Of a declaration cut short by
-  // the end of the literal or by a format (%s) only the first name counts,
-  // when '(' or '[' shows it complete; a name made with a format is the
-  // program's own.
-  static const std::regex decl("\"[ \\t]*extern ([^\"%;]*)([\"%;])");
+  // The literal may indent the declaration or open a block before it. Of a
+  // declaration cut short by the end of the literal or by a format (%s) only
+  // the first name counts, when '(' or '[' shows it complete; a name made
+  // with a format is left to the runtime's headers.
+  static const std::regex decl("\"[ \\t{]*extern ([^\"%;]*)([\"%;])");
   for (std::sregex_iterator it(text.begin(), text.end(), decl), end; it != end; ++it) {
     const std::vector<std::string> parts = declarators((*it)[1]);
     if ((*it)[2] == ";")
