@@ -61,25 +61,6 @@ const valve_device* valve_device_of(const std::string& type) {
   return nullptr;
 }
 
-// The valve devices hold their node id to 1..31: a tunable above that is
-// refused, a wired one only warned about.
-void check_valve_node_id(ust_block* device) {
-  ust_fld* id = find_block_field(device, "NODE_ID");
-  if (!id || !id->linked()) return;
-  if (id->has_refname()) {
-    const std::string ref = id->refname();
-    ust_fld* hi = find_field_ref(ref.substr(0, ref.rfind('.')) + ".HI_LIM", nullptr);
-    if (hi && static_cast<int>(rc_value(hi->value)) > 31) {
-      con("\n\n\nWARNING:  Your Tunable Limit in %s\n", device->name.c_str());
-      con("WARNING:  for NODE_ID is above the 31 limit \n");
-      coder_exit(2);
-    }
-    return;
-  }
-  con("\n\n\nWARNING:  Your Limit in %s for NODE_ID may be above the 31 limit\n", device->name.c_str());
-  con("WARNING:  The input comes from another block and should be limited to 31\n\n\n");
-}
-
 void change_cob_id_lines(char l, const char* dir, int row, const char* net_node, int pdo, const char* flag) {
   out_file& f = copen_reset_piece;
   f.print("      %sPdoCommunicationTable%c%d.CobId = ti1;\n", dir, l, row);
@@ -201,7 +182,7 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
       r.print("      %s  = (IDREQSDOINITIAL << 12)|(IDREQSDOINITIAL << 8)|(IDREQSDOINITIAL << 4)|(IDREQSDOINITIAL); // RD_ID_STAT\n",
               fv(m, "RD_ID_STAT"));
       for (const char* out : d->identity) r.print("      %s  = 0;    // %s\n", fv(m, out), out);
-      check_valve_node_id(m);
+      check_can_node_id(m, 31);
       for (int n = 1; n <= d->rx; ++n) {
         ++rx;
         r.print("\n//    %s %s READs\n", m->name.c_str(), d->type);

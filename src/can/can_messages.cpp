@@ -65,25 +65,32 @@ int take_signals(ust_block* b, bool with_rate_group, int (*width)(ust_block*)) {
   return bits;
 }
 
-// The node id of a CANopen message is limited to 127: a tunable whose high
-// limit is above that is refused, a wired one only warned about.
-void check_copen_node_id(ust_block* b) {
+}  // namespace
+
+void check_can_node_id(ust_block* b, int limit, const char* note) {
   ust_fld* id = find_block_field(b, "NODE_ID");
   if (!id) return;
   if (id->linked() && !id->has_refname()) {
-    con("\n\n\nWARNING:  Your Limit in %s for NODE_ID may be above the 127 limit\n", b->name.c_str());
-    con("WARNING:  The input comes from another block and should be limited to 127\n\n\n");
+    con("\n\n\nWARNING:  Your Limit in %s for NODE_ID may be above the %d limit\n", b->name.c_str(), limit);
+    con("WARNING:  The input comes from another block and should be limited to %d\n\n\n", limit);
     return;
   }
   if (!id->has_refname()) return;
   ust_block* tune = find_block(block_tree, id->refname());
   ust_fld* hi = tune ? find_block_field(tune, "HI_LIM") : nullptr;
-  if (hi && static_cast<int>(rc_value(hi->value)) > 127) {
+  if (hi && static_cast<int>(rc_value(hi->value)) > limit) {
     con("\n\n\nWARNING:  Your Tunable Limit in %s\n", b->name.c_str());
-    con("WARNING:  for NODE_ID is above the 127 limit \n");
-    con("WARNING:  J1939 is the only protocol that will support 512\n\n\n");
+    con("WARNING:  for NODE_ID is above the %d limit \n", limit);
+    if (note) con("%s", note);
     coder_exit(2);
   }
+}
+
+namespace {
+
+// The node id of a CANopen message is limited to 127.
+void check_copen_node_id(ust_block* b) {
+  check_can_node_id(b, 127, "WARNING:  J1939 is the only protocol that will support 512\n\n\n");
 }
 
 // The transmit COB-ID of PDO number MSG_NMBR (forced into 1..8) of the

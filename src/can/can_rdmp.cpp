@@ -83,7 +83,7 @@ void read_i(const reader& rd, ust_block* s, const std::string& t, int* q, int* b
     c.print("      %s = (%s << 16);\n", t.c_str(), t.c_str());
     c.print("      %s += VURE_vmeRdUint16(0x%8lX);\n", t.c_str(), a + 2);
   }
-  read_i_status(s, t.c_str(), n, "         ");
+  read_i_status(s, t.c_str(), n, "         ", status_close::outer);
 }
 
 void read_byte(const reader& rd, ust_block* s, const std::string& t, int* q, int b) {

@@ -224,7 +224,9 @@ bool layout_rt_message_map(ust_block* network) {
 void setup_rt_can_network(ust_block* network, int port_index, int image) {
   out_file& r = copen_reset_piece;
   const char l = can_port_letter(port_index);
-  const int period = static_cast<int>(base_tick) * rate_group_table[network->rg].period;
+  // The nominal period of the network's group (1 ms for _R1), not the
+  // COPEN_NTW rule of ticks times the base tick.
+  const int period = group_period_ms(network->rg);
   const char* net_node = fv(network, "NODE_ID");
   copen_image_setup(network, port_index, image, period, true);
 

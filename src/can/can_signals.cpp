@@ -513,7 +513,7 @@ void read_i(ust_block* s, const char* t, const bytes_of& d, can_order order, int
     c.print("   %s = (%s << 16);\n", t, t);
     c.print("   %s += VURE_vmeRdUint16(0x%8lX);\n", t, sim_address(s) + 2);
   }
-  read_i_status(s, t, n, "      ");
+  read_i_status(s, t, n, "      ", status_close::inner);
 }
 
 }  // namespace
@@ -659,7 +659,7 @@ void declare_read_temp(ust_block* signal, const std::string& temp) {
   f_ram.print("int %s;\n", temp.c_str());
 }
 
-void read_i_status(ust_block* s, const char* t, int n, const char* indent) {
+void read_i_status(ust_block* s, const char* t, int n, const char* indent, status_close close) {
   out_file& c = *f_code;
   const std::string i0 = indent, i1 = i0 + "   ", i2 = i1 + "   ";
   const char* a = i0.c_str();
@@ -698,7 +698,7 @@ void read_i_status(ust_block* s, const char* t, int n, const char* indent) {
   c.print("%s%s = TRUE;\n", d, err);
   c.print("%selse \n", b);
   c.print("%s%s = FALSE;\n", d, err);
-  c.print("%s}\n", a);
+  c.print("%s}\n", close == status_close::inner ? b : a);
 }
 
 void write_b_state(out_file& c, ust_block* s, const char* t, const char* indent) {

@@ -49,9 +49,13 @@ void can_signal_defaults(ust_block* signal, const std::string& temp, read_style 
 
 // The 2-bit state of a WRITE_B into its temporary, at an indentation.
 void write_b_state(out_file& f, ust_block* signal, const char* temp, const char* indent);
+// Where the closing brace of the error test's "else {" branch stands: with
+// the lines inside the branch (CAN_READ and J1939_MSG) or under the
+// "else {" (J1939_RDMP).
+enum class status_close { inner, outer };
 // The output of a READ_I of n bits from its temporary, with the
 // not-supported and error tests, at an indentation.
-void read_i_status(ust_block* signal, const char* temp, int n, const char* indent);
+void read_i_status(ust_block* signal, const char* temp, int n, const char* indent, status_close close);
 
 // Width in bits of a transmit (or receive) signal block; ends the run with
 // the undefined-channel message for any other type.

@@ -3,6 +3,7 @@
 // tmp_vlsp.c, inside the loop, after the pieces that come earlier.
 #include "platform/freerun.h"
 
+#include <map>
 #include <string>
 
 #include "core/coder.h"
@@ -68,11 +69,23 @@ const rtc_set rtc_sets[] = {
     {"SET_SEC", "SEC_TEMP", "set_seconds(&%s);", "SEC_IN", nullptr, nullptr},
 };
 
-void rtc_set_call(out_file& f, ust_block* b, const rtc_set& s, int indent) {
+// What the setters take the address of, by input field: a linked or tunable
+// input's storage, else the block's variable holding the constant.
+using rtc_inputs = std::map<std::string, std::string, std::less<>>;
+
+rtc_inputs rtc_set_inputs(ust_block* b) {
+  rtc_inputs in;
+  for (const rtc_set& s : rtc_sets)
+    if (ust_fld* f = find_block_field(b, s.in1)) in[s.in1] = addressable(b, *f, "INTEGER");
+  return in;
+}
+
+void rtc_set_call(out_file& f, const rtc_set& s, const rtc_inputs& in, int indent) {
   std::string call = s.call;
-  for (const char* in : {s.in1, s.in2, s.in3}) {
-    if (!in) break;
-    call.replace(call.find("%s"), 2, fv(b, in));
+  for (const char* name : {s.in1, s.in2, s.in3}) {
+    if (!name) break;
+    const auto it = in.find(name);
+    call.replace(call.find("%s"), 2, it == in.end() ? "" : it->second);
   }
   f.print("%*s%s\n", indent, "", call.c_str());
 }
@@ -345,13 +358,14 @@ void gen_rtc_freerun(const std::string&, ust_block* b, void*) {
   f.print("}\n");
 
   // Each request sets the clock once on its rising edge.
+  const rtc_inputs in = rtc_set_inputs(b);
   for (const rtc_set& s : rtc_sets) {
     f.print("   if (%s)\n", fv(b, s.request));
     f.print("      {\n");
     f.print("      if (%s)\n", fv(b, s.memory));
     f.print("         {\n");
     f.print("         %s = FALSE;\n", fv(b, s.memory));
-    rtc_set_call(f, b, s, 9);
+    rtc_set_call(f, s, in, 9);
     f.print("         }\n");
     f.print("      }\n");
     f.print("   else\n");
@@ -366,7 +380,7 @@ void gen_rtc_freerun(const std::string&, ust_block* b, void*) {
   f.print("         init_rtc();\n");
   f.print("            {\n");
   f.print("            %s = FALSE;\n", fv(b, "RST_TEMP"));
-  for (const rtc_set& s : rtc_sets) rtc_set_call(f, b, s, 12);
+  for (const rtc_set& s : rtc_sets) rtc_set_call(f, s, in, 12);
   f.print("            }\n");
   f.print("         }\n");
   f.print("      }\n");

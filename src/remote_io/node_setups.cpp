@@ -35,22 +35,24 @@ bool all_units(ust_block* node, const node_model& nm, int first, int last, const
   return true;
 }
 
+// A NODE_ID that is not a constant (wired to another block, or a tunable
+// with its reference text): the block the whole reference text names, the
+// tune block "<node>.NODE_ID", holds the high limit in its second field.
+// As check_node_limit of the ignition controller does.
 void check_node_id_limit(ust_block* node) {
   ust_fld* id = find_block_field(node, "NODE_ID");
-  if (!id || !id->linked()) return;
-  if (id->has_refname()) {
-    const std::string ref = id->refname();
-    const std::string owner = ref.substr(0, ref.rfind('.'));
-    if (ust_block* tune = find_block(block_tree, owner)) {
-      if (tune->flds.size() > 1 && rc_value(tune->flds[1].value) > 127) {
-        con("\n\n\nWARNING:  Your Tunable Limit in %s\n", node->name.c_str());
-        con("WARNING:  for NODE_ID is above the 127 limit \n");
-        coder_exit(2);
-      }
-      return;
+  if (!id || (!id->linked() && !id->has_refname())) return;
+  ust_block* tune = id->has_refname() ? find_block(block_tree, id->refname()) : nullptr;
+  if (tune && tune->flds.size() > 1) {
+    if (rc_value(tune->flds[1].value) > 127) {
+      con("\n\n\nWARNING:  Your Tunable Limit in %s\n", node->name.c_str());
+      con("WARNING:  for NODE_ID is above the 127 limit \n");
+      coder_exit(2);
     }
+    return;
   }
-  // A source that is no tunable (or names no block) may exceed the limit.
+  // A source that is no tunable (or a reference that names no block) may
+  // exceed the limit.
   con("\n\n\nWARNING:  Your Limit in %s for NODE_ID may be above the 127 limit\n", node->name.c_str());
   con("WARNING:  The input comes from another block and should be limited to 127\n\n\n");
 }

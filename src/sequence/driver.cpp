@@ -90,7 +90,6 @@ void report(const std::string& near, const std::string& message) {
   if (!spl_listing) spl_print_line();
   con("***>> ERROR DETECTED NEAR TOKEN '%s' <<***\n", near.c_str());
   con("   %s\n", message.c_str());
-  con("   at %s:%d\n", spl_file_path.c_str(), static_cast<int>(spl_report_line()));
   if (spl_wait_on_error) {
     con("   Press <RETURN> to continue");
     if (autorun_mode) coder_exit(4);

@@ -47,7 +47,6 @@ int ch = ' ';
 int prev_ch = ' ';
 bool eol = false;
 bool eof = false;
-bool long_line_pending = false;  // reporting a line that has not been counted yet
 
 // Reads one line without its line end (a carriage return before it is
 // dropped); false at the end of the file with nothing read.
@@ -79,11 +78,7 @@ void next_char() {
   std::string text;
   read_source_line(text);
   line = text + " ";
-  if (text.size() > max_line) {
-    long_line_pending = true;
-    spl_error("Line exceeds 128 characters");
-    long_line_pending = false;
-  }
+  if (text.size() > max_line) spl_error("Line exceeds 128 characters");
   column = 0;
   ++spl_line_number;
   if (spl_listing) spl_print_line();
@@ -337,7 +332,6 @@ void spl_next_token() {
     while (ch == ' ' && !eof) next_char();
     if (eof || spl_abandoned) {
       spl_token = TK_EOF;
-      spl_token_text = "(eof)";
       return;
     }
     if (is_letter(ch) || ch == '_') {
@@ -404,8 +398,6 @@ void spl_print_line() {
   std::string text = line;
   con(" %4d:  %s\n", static_cast<int>(spl_line_number), text.c_str());
 }
-
-int32_t spl_report_line() { return long_line_pending ? spl_line_number + 1 : spl_line_number; }
 
 void spl_scanner_reset() {
   spl_close_source();

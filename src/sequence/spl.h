@@ -133,8 +133,6 @@ int32_t spl_int_literal();
 void spl_scan_width();
 void spl_print_line();
 void spl_scanner_reset();
-// The line number an error report names.
-int32_t spl_report_line();
 
 // ---- Symbols ------------------------------------------------------------------
 extern spl_symbol* spl_global_scope;

@@ -93,11 +93,15 @@ void port_terminal_routines() {
 }
 
 // The password tables and identification strings, with n entries per table.
+// The simulation form (control_id_text) starts the control ID with the
+// control's own text; a target build leaves it empty.
 void password_tables_and_ids(int n, bool control_id_text) {
   for (const char* t : pwd_tables) f_ee.print("short %s[%d]={0};\n", t, n);
   for (const char* t : pwd_tables) f_hdr.print("extern short %s[];\n", t);
   f_ee.print("char ee_ConfigID[MAX_NV_ID_LEN+1]={0};\n");
-  if (!control_id_text || control_id.empty() || control_id == "\"\"")
+  if (!control_id_text)
+    f_ee.print("char ee_ControlID[MAX_NV_ID_LEN+1]={0};\n");
+  else if (control_id.empty() || control_id == "\"\"")
     f_ee.print("      char ee_ControlID[MAX_NV_ID_LEN+1]={0};\n");
   else
     f_ee.print("      char ee_ControlID[MAX_NV_ID_LEN+1]=%s;\n", control_id.c_str());

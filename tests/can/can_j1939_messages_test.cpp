@@ -37,6 +37,13 @@ TEST(J1939Msg, RowLayoutAndTimeOutOnTheHost) {
                             " += (J1939APgnGenRxTable[0].Data[1] << 4);\n      restore(ps);\n"))
       << code;
   EXPECT_TRUE(has(code, "      " + a.out("S.M", "READ_ID") + " = J1939APgnGenRxTable[0].SourceAddress;//    producers SourceAddress\n"));
+  // The status decode closes its else branch with nine blanks.
+  const std::string io = a.out("S.I", "IOUT"), ns = a.out("S.I", "NOT_SUP"), er = a.out("S.I", "ERROR");
+  EXPECT_TRUE(has(code, "      restore(ps);\n      " + io + " = (" + t + " & 0xFFF);\n      if((" + io +
+                            " & 0xFF0) == 0xFF0)\n         " + ns + " = TRUE;\n      else {\n         " + ns +
+                            " = FALSE;\n         if((" + io + " & 0xFE0) == 0xFE0)\n            " + er +
+                            " = TRUE;\n         else \n            " + er + " = FALSE;\n         }\n"))
+      << code;
   const std::string decls = "J1939PgnRxTable_t J1939APgnGenRxTable[1];\n" + a.ram() + "void task(void) {\n" +
                             can_host::task_locals + code + "}\n";
   const std::string iout = a.out("S.I", "IOUT"), to = a.out("S.M", "MSG_TO");
@@ -102,6 +109,13 @@ TEST(J1939Rdmp, RowPacketLimitAndLengthGuards) {
       << code;
   EXPECT_TRUE(has(code, "         if(2 < J1939APgnRxTable[0].DataLength)\n            " + tj + " = DataBuff[2];\n         else\n            " +
                             tj + " = 0;\n"));
+  // J1939_RDMP closes its status decode at the indentation of its "else {".
+  const std::string io = a.out("S.J", "IOUT"), ns = a.out("S.J", "NOT_SUP"), er = a.out("S.J", "ERROR");
+  EXPECT_TRUE(has(code, "         " + io + " = (" + tj + " & 0xFFFF);\n         if((" + io + " & 0xFF00) == 0xFF00)\n            " +
+                            ns + " = TRUE;\n         else {\n            " + ns + " = FALSE;\n            if((" + io +
+                            " & 0xFE00) == 0xFE00)\n               " + er + " = TRUE;\n            else \n               " + er +
+                            " = FALSE;\n         }\n"))
+      << code;
   EXPECT_EQ(a.compile_check(), "");
 
   // A host run: a 100-byte message in a transport buffer and a 3-byte one in

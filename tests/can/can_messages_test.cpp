@@ -1,6 +1,7 @@
 // The CAN message blocks CAN_WRITE, CAN_READ and CAN_MSG on the three
 // network kinds, and the byte blocks B_PACK8 and B_UNPACK8: their set-up
 // lines, their per-cycle code run on the host, and their refusals.
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -218,6 +219,70 @@ TEST(CanReadCode, DecodesStatusValuesAndTimesOutOnce) {
             "99 0 4660\n"
             "100 1 7\n"
             "55 2.5 1 0\n");
+}
+
+// The status decode of a READ_I of n bits (n > 1) after its value is in the
+// temporary t: the else branch of the
+// not-supported test closes with nine blanks.
+std::string read_i_status_text(msg_app& a, const std::string& sig, int n, const std::string& t) {
+  const std::string iout = a.out(sig, "IOUT"), ns = a.out(sig, "NOT_SUP"), err = a.out(sig, "ERROR");
+  const unsigned int sup = 0xFF000000u >> (32 - n), error = (0xFE000000u >> (32 - n)) & ~1u;
+  char mask[16], s[16], e[16];
+  std::snprintf(mask, sizeof mask, "0x%X", n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u);
+  std::snprintf(s, sizeof s, "0x%X", sup);
+  std::snprintf(e, sizeof e, "0x%X", error);
+  std::string x = n == 32 ? "      " + iout + " = " + t + ";\n" : "      " + iout + " = (" + t + " & " + mask + ");\n";
+  x += n <= 8 ? "      if(" + iout + " == " + s + ")\n" : "      if((" + iout + " & " + s + ") == " + s + ")\n";
+  x += "         " + ns + " = TRUE;\n      else {\n         " + ns + " = FALSE;\n";
+  x += n <= 8 ? "         if(" + iout + " == " + e + ")\n" : "         if((" + iout + " & " + e + ") == " + e + ")\n";
+  x += "            " + err + " = TRUE;\n         else \n            " + err + " = FALSE;\n         }\n";
+  return x;
+}
+
+// Every READ_I of more than one bit ends its status decode with "         }",
+// on every network kind, in every byte order and in both builds.
+TEST(CanReadCode, IntegerStatusDecodeClosesWithNineBlanks) {
+  struct row {
+    const char* what;
+    std::string net;  // "CO", "J", "U" (custom)
+    std::string custom_id, endian;
+  };
+  const row rows[] = {
+      {"custom, Intel", "U", "0", "FALSE"}, {"custom, TARQO", "U", "0", "TRUE"}, {"custom, Motorola", "U", "1", "TRUE"},
+      {"CANopen, Intel", "CO", "0", "FALSE"}, {"J1939, Motorola", "J", "0", "TRUE"},
+  };
+  const std::vector<std::pair<std::string, int>> ints = {{"S.I4", 4}, {"S.I32", 32}, {"S.I4B", 4}, {"S.I16", 16}, {"S.I6", 6}};
+  for (const row& r : rows) {
+    for (bool simulate : {false, true}) {
+      SCOPED_TRACE(std::string(r.what) + (simulate ? ", SIMULATE" : ""));
+      msg_app a;
+      simulate_mode = simulate;
+      const std::string net = r.net == "CO"  ? copen_net("S.N", {"S.R"})
+                              : r.net == "J" ? j1939_net("S.N", {}, {"S.R"})
+                                             : custom_net("S.N", {}, {"S.R"}, {}, r.custom_id);
+      a.setup(port("S.PA", "S.N") + net +
+                  message("CAN_READ", "S.R", {"S.I4", "S.I32", "S.I4B", "S.I16", "S.B", "S.I6"},
+                          {{"CAN_ID_EN", "TRUE"}, {"CAN_ID", "77"}, {"ENDIAN", r.endian}}) +
+                  block("READ_I", "S.I4", {{"BITS", "4"}}) + block("READ_I", "S.I32", {{"BITS", "32"}}) +
+                  block("READ_I", "S.I4B", {{"BITS", "4"}}) + block("READ_I", "S.I16", {{"BITS", "16"}}) +
+                  block("READ_B", "S.B") + block("READ_I", "S.I6", {{"BITS", "6"}}),
+              {"S.PA"});
+      a.clear();
+      gen_can_read(a.block("S.R"));
+      const std::string code = a.code();
+      for (const auto& [sig, n] : ints) {
+        const std::string t = a.block(sig)->cname + "_TEMP_I";
+        EXPECT_TRUE(has(code, read_i_status_text(a, sig, n, t))) << sig << "\n" << code;
+        EXPECT_FALSE(has(code, "            " + a.out(sig, "ERROR") + " = FALSE;\n      }\n")) << sig;
+      }
+      if (!simulate) {
+        EXPECT_EQ(a.compile_check("CustomIdRxTable_t CUSTOMAIdRxTable[1]; J1939PgnRxTable_t J1939APgnRxTable[1];"
+                                  " RxPdoBufferType RxPdoBufferA[1];"),
+                  "");
+      }
+      simulate_mode = false;
+    }
+  }
 }
 
 TEST(CanMsgCode, OneSendPerRisingTrigger) {

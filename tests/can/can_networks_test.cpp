@@ -110,16 +110,52 @@ TEST(CanOpenSetup, NodesNeedTwentyMilliseconds) {
   }
 }
 
-TEST(CanOpenSetup, WiredValveNodeIdWarns) {
-  net_app a;
-  gen_test::feeds feeds;
-  a.read(port("S.PA", "S.N") + copen("S.N", {}, {"S.K1"}) + block("CO_KVQ", "S.K1"));
-  feeds.link(gen_test::rec(a.block("S.K1"), "NODE_ID"), "mr_i[4]");
-  a.number("S.PA", 0);
-  const std::string out = gen_test::console_of([] { gen_init_can_protocols(block_tree); });
-  EXPECT_EQ(out, "\n\n\nWARNING:  Your Limit in S.K1 for NODE_ID may be above the 31 limit\n"
-                 "WARNING:  The input comes from another block and should be limited to 31\n\n\n");
-  EXPECT_TRUE(has(a.init(), "      cSdo1A.NodeID = mr_i[4];\n"));
+// The NODE_ID check of the valve devices: a tunable whose tune
+// block's HI_LIM is above 31 ends the run, a wired input is only warned
+// about, a constant is not checked.
+TEST(CanOpenSetup, ValveNodeIdChecks) {
+  struct row {
+    std::string type;
+    std::string node_id;  // "*..." a tunable, "link" wired to another block
+    std::string hi_lim;   // of the tunable's I_TUNE block; "" none
+    int code;             // -1: the set-up goes on
+    std::string out;      // the console text; of a refusal, its start
+  };
+  const std::string refused = "\n\n\nWARNING:  Your Tunable Limit in S.K1\nWARNING:  for NODE_ID is above the 31 limit \n";
+  const row rows[] = {
+      {"CO_KVQ", "*3", "32", 2, refused},
+      {"CO_ZMR", "*3", "32", 2, refused},
+      {"CO_WXJ", "*3", "32", 2, refused},
+      {"CO_MORVIX", "*3", "32", 2, refused},
+      {"CO_KVQ", "*3", "31", -1, ""},
+      {"CO_MORVIX", "*3", "31", -1, ""},
+      // A tunable without its tune block has no limit to read.
+      {"CO_KVQ", "*3", "", -1, ""},
+      {"CO_KVQ", "3", "", -1, ""},
+      {"CO_KVQ", "link", "", -1,
+       "\n\n\nWARNING:  Your Limit in S.K1 for NODE_ID may be above the 31 limit\n"
+       "WARNING:  The input comes from another block and should be limited to 31\n\n\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.type + " " + r.node_id + " " + r.hi_lim);
+    net_app a;
+    gen_test::feeds feeds;
+    std::string blocks = port("S.PA", "S.N") + copen("S.N", {}, {"S.K1"}) +
+                         block(r.type, "S.K1", {{"NODE_ID", r.node_id == "link" ? "" : r.node_id}});
+    if (!r.hi_lim.empty()) blocks += block("I_TUNE", "S.K1.NODE_ID", {{"LO_LIM", "1"}, {"HI_LIM", r.hi_lim}});
+    a.read(blocks);
+    if (r.node_id == "link") feeds.link(gen_test::rec(a.block("S.K1"), "NODE_ID"), "mr_i[4]");
+    a.number("S.PA", 0);
+    auto [code, out] = expect_exit_of([] { gen_init_can_protocols(block_tree); });
+    EXPECT_EQ(code, r.code) << out;
+    EXPECT_EQ(out.substr(0, r.code == -1 ? std::string::npos : r.out.size()), r.out);
+    if (r.code == -1) {
+      EXPECT_TRUE(has(a.init(), "\n//    S.K1 " + r.type + " READs\n"));
+    }
+    if (r.node_id == "link") {
+      EXPECT_TRUE(has(a.init(), "      cSdo1A.NodeID = mr_i[4];\n"));
+    }
+  }
 }
 
 TEST(J1939Setup, TransportBuffersAndHandlerTables) {

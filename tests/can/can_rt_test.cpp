@@ -141,6 +141,41 @@ TEST(RtCanNetwork, StartUpAndRefusal) {
   }
 }
 
+// The network period is the nominal period of the network block's rate
+// group, 1 ms in the 1 ms group, not the group's ticks times
+// the base tick.
+TEST(RtCanNetwork, ResolutionIsTheGroupPeriod) {
+  for (int ms : {1, 5, 10, 20}) {
+    SCOPED_TRACE(ms);
+    app a;
+    a.read(port("S.PA", "S.RT") + rt_net({}));
+    a.number("S.PA", 0);
+    a.block("S.RT")->rg = rate_group_index_ms(ms);
+    auto [code, out] = expect_exit_of([] { gen_init_can_protocols(block_tree); });
+    EXPECT_EQ(code, -1) << out;
+    EXPECT_TRUE(has(a.init(), "      COImagesApp[0].Resolution              = (" + std::to_string(ms) +
+                                  " * 1000); // SYNC_RATE is in Millsec\n"))
+        << a.init();
+  }
+}
+
+// A node on a network of the 1 ms group is set up with a 1 ms period, for
+// which no scan-rate piece takes its PDO reception.
+TEST(RtCanNetwork, NodeInTheOneMillisecondGroupIsRefused) {
+  app a;
+  a.read(port("S.PA", "S.RT") + rt_net({"S.R1"}) + block("JV_RTD_8C", "S.R1", {{"NODE_ID", "3"}, {"CH_1", "S.C1"}}) +
+         block("JV_RTD", "S.C1"));
+  a.number("S.PA", 0);
+  for (const char* b : {"S.RT", "S.R1", "S.C1"}) a.block(b)->rg = rate_group_index_ms(1);
+  auto [code, out] = expect_exit_of([] { gen_init_can_protocols(block_tree); });
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(out.rfind("\n\nERROR:  S.R1: no PDO reception for a network period of 1 ms.\n\n\n", 0), 0u) << out;
+  // The run stopped inside the network's reset piece.
+  std::fflush(copen_reset_piece.fp());
+  const std::string reset = e2e::read_file(copen_reset_piece.path());
+  EXPECT_TRUE(has(reset, "      COImagesApp[0].Resolution              = (1 * 1000); // SYNC_RATE is in Millsec\n")) << reset;
+}
+
 TEST(RtCanNetwork, NodeRefusals) {
   struct row {
     std::vector<std::string> nodes;

@@ -49,6 +49,26 @@ TEST(DevicesE2e, SimulationBuildCompiles) {
   EXPECT_TRUE(has(w.read("tmp_init.c"), "   if (firstTimeKVQ == 1) {\n"));
 }
 
+// A valve device's tunable NODE_ID is held to 31 by its tune block's HI_LIM.
+TEST(DevicesE2e, TunableNodeIdAboveThirtyOneEndsTheRun) {
+  for (const char* hi : {"32", "31"}) {
+    SCOPED_TRACE(hi);
+    e2e::workdir w;
+    w.write("app.CDR", app::file(devices_app({"CAN.K1"}, device("CO_KVQ", "CAN.K1", "*3") +
+                                                            block("I_TUNE", "CAN.K1.NODE_ID",
+                                                                  {{"LO_LIM", "1"}, {"HI_LIM", hi}}))));
+    e2e::result r = w.run({"app", "AUTORUN"});
+    if (std::string(hi) == "32") {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_TRUE(has(r.out, "\n\n\nWARNING:  Your Tunable Limit in CAN.K1\nWARNING:  for NODE_ID is above the 31 limit \n"))
+          << r.out;
+    } else {
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_FALSE(has(r.out, "WARNING:  Your")) << r.out;
+    }
+  }
+}
+
 TEST(DevicesE2e, ServoControllerPromptEndsTheRun) {
   const std::string two = device("CO_WXJ", "CAN.W1", "1") + device("CO_WXJ", "CAN.W2", "2");
   {

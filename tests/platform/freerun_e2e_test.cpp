@@ -177,3 +177,31 @@ TEST(FreerunThread, NetworkChecksOfTheCanPorts) {
     EXPECT_TRUE(contains(r.out, "\nERROR: J1939_NTW   CAN.J CAN_NTW_EN constant false is not allowed.\n\n")) << r.out;
   }
 }
+
+// The clock setters take addresses: a constant input is passed as the
+// block's variable holding it, a linked or tunable input as its storage.
+TEST(FreerunThread, ClockSettersTakeTheAddressOfEveryInput) {
+  const std::string blocks =
+      template_block("RTC", "S.CLK",
+                     {{"RATEGRP", "\"160\""}, {"YEAR_IN", "26"}, {"MONTH_IN", "1"}, {"DAY_IN", "2"},
+                      {"HOUR_IN", "S.H.I_NAME"}, {"MIN_IN", "*30"}}) +
+      app::name_block("I_NAME", "S.H", "160", "12") + app::block("I_TUNE", "S.CLK.MIN_IN", {});
+  run_files f = run_platform(blocks, false);
+  ASSERT_EQ(f.code, 0) << f.out;
+  // The block's C name, as its year variable gives it.
+  const size_t year = f.ram.find("_YEAR_IN = 26;\n"), from = f.ram.rfind("INTEGER S_CLK_", year);
+  ASSERT_NE(year, std::string::npos) << f.ram;
+  ASSERT_NE(from, std::string::npos) << f.ram;
+  const std::string c = f.ram.substr(from + 8, year - from - 8);
+  EXPECT_TRUE(contains(f.ram, "INTEGER " + c + "_MONTH_IN = 1;\nINTEGER " + c + "_DAY_IN = 2;\n")) << f.ram;
+  EXPECT_TRUE(contains(f.hdr, "extern INTEGER " + c + "_YEAR_IN;\n"));
+  EXPECT_EQ(count_of(f.ram, "INTEGER " + c + "_YEAR_IN"), 1) << "one variable for the requests and the reset";
+  const std::string& v = f.vlsp;
+  EXPECT_TRUE(contains(v, "         set_years(&" + c + "_YEAR_IN);\n")) << v;
+  EXPECT_TRUE(contains(v, "         set_months(&" + c + "_MONTH_IN,&" + c + "_DAY_IN,&" + c + "_YEAR_IN);\n")) << v;
+  EXPECT_TRUE(contains(v, "            set_days(&" + c + "_DAY_IN,&" + c + "_MONTH_IN,&" + c + "_YEAR_IN);\n")) << v;
+  EXPECT_FALSE(contains(f.ram, c + "_HOUR_IN")) << f.ram;
+  EXPECT_FALSE(contains(f.ram, c + "_MIN_IN")) << f.ram;
+  EXPECT_EQ(count_of(v, "set_hours(&mr_i["), 2) << v;
+  EXPECT_EQ(count_of(v, "set_minutes(&mr_i["), 2) << v;
+}

@@ -231,4 +231,39 @@ TEST(RemoteNodeFrame, WholeRunsCompile) {
   }
 }
 
+// A tunable NODE_ID is held to 127 by the tune block its reference names.
+TEST(RemoteNodeFrame, TunableNodeIdAboveTheLimitEndsTheRun) {
+  for (const char* hi : {"128", "127"}) {
+    SCOPED_TRACE(hi);
+    e2e::workdir w;
+    w.write("app.CDR",
+            app::file(std::string(app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+                      port("CAN.PA", "CAN.CO") + network("CAN.CO", {"RN"}) + rtd_node("RN", {{"NODE_ID", "*5"}}) +
+                      block("I_TUNE", "RN.NODE_ID", {{"LO_LIM", "1"}, {"HI_LIM", hi}}) + app::add_1));
+    e2e::result r = w.run({"app", "AUTORUN"});
+    if (std::string(hi) == "128") {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_TRUE(has(r.out, "\n\n\nWARNING:  Your Tunable Limit in RN\nWARNING:  for NODE_ID is above the 127 limit \n"))
+          << r.out;
+    } else {
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_FALSE(has(r.out, "WARNING:  Your")) << r.out;
+    }
+  }
+}
+
+// A real-time network runs in the group of its fastest node; in the 1 ms
+// group its period is 1 ms, and the node set-up refuses it.
+TEST(RemoteNodeFrame, RealTimeNetworkInTheOneMillisecondGroup) {
+  e2e::workdir w;
+  w.write("app.CDR",
+          app::file(std::string(app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+                    port("CAN.PA", "CAN.RT") + rt_network("CAN.RT", {"RN"}) + rtd_node("RN", {{"CH_1", "C.A"}}) +
+                    rtd_channel("C.A", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}}, "1") + app::add_1));
+  e2e::result r = w.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(has(r.out, "\n\nERROR:  RN: no PDO reception for a network period of 1 ms.\n\n")) << r.out;
+  EXPECT_FALSE(has(r.out, "Real Time Network Violation")) << r.out;
+}
+
 }  // namespace

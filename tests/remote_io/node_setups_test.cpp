@@ -109,6 +109,50 @@ TEST(RemoteNodeSetup, SupervisionKindsOnARealTimeNetwork) {
   }
 }
 
+// The node-id limit: a tunable NODE_ID is held to 127
+// by the tune block its reference text names; an input from another block,
+// or a reference that names no block, is only warned about.
+TEST(RemoteNodeSetup, NodeIdLimit) {
+  using node_setup = void (*)(ust_block*, int, int, char, ust_block*, int*, int*, const char*, int, int, int, int);
+  struct row {
+    std::string type;
+    node_setup setup;
+    std::string node_id;  // "*..." a tunable, "link" wired to another block
+    std::string hi_lim;   // of the tunable's I_TUNE block "N.R.NODE_ID"; "" none
+    int code;             // -1: the set-up goes on
+    std::string out;      // the console text; of a refusal, its start
+  };
+  const std::string refused = "\n\n\nWARNING:  Your Tunable Limit in N.R\nWARNING:  for NODE_ID is above the 127 limit \n";
+  const std::string warned = "\n\n\nWARNING:  Your Limit in N.R for NODE_ID may be above the 127 limit\n"
+                             "WARNING:  The input comes from another block and should be limited to 127\n\n\n";
+  const row rows[] = {
+      {"JV_RTD_8C", gen_remote_node_net_setup_rtd, "*5", "128", 2, refused},
+      {"JV_TC_8C", gen_remote_node_net_setup_tc, "*5", "128", 2, refused},
+      {"JV_AIO_10C", gen_remote_node_net_setup_aio, "*5", "128", 2, refused},
+      {"JV_BI_16C", gen_remote_node_net_setup_bi, "*5", "128", 2, refused},
+      {"JV_BO_16C", gen_remote_node_net_setup_bo, "*5", "128", 2, refused},
+      {"JV_RTD_8C", gen_remote_node_net_setup_rtd, "*5", "127", -1, ""},
+      {"JV_RTD_8C", gen_remote_node_net_setup_rtd, "*5", "", -1, warned},
+      {"JV_RTD_8C", gen_remote_node_net_setup_rtd, "link", "", -1, warned},
+      {"JV_RTD_8C", gen_remote_node_net_setup_rtd, "5", "", -1, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.type + " " + r.node_id + " " + r.hi_lim);
+    setup_app a;
+    std::string blocks = node(r.type, "N.R", {{"NODE_ID", r.node_id == "link" ? "" : r.node_id}});
+    if (!r.hi_lim.empty()) blocks += block("I_TUNE", "N.R.NODE_ID", {{"LO_LIM", "1"}, {"HI_LIM", r.hi_lim}});
+    a.start(blocks, {});
+    ust_block* n = a.block("N.R");
+    gen_test::feeds feeds;
+    if (r.node_id == "link") feeds.link(gen_test::rec(n, "NODE_ID"), "mr_i[4]");
+    n->can_port_index() = 0;
+    int rx = 0, tx = 0;
+    auto [code, out] = can_test::expect_exit_of([&] { r.setup(n, 1, 1, 'A', n, &rx, &tx, "1", 0, 0, 1, 20); });
+    EXPECT_EQ(code, r.code) << out;
+    EXPECT_EQ(out.substr(0, r.code == -1 ? std::string::npos : r.out.size()), r.out);
+  }
+}
+
 TEST(RemoteNodeSetup, OutputNodesAndRefusals) {
   {
     // A binary output node: read-back off on a CANopen network, no reception.

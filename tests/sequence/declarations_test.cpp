@@ -72,8 +72,6 @@ TEST(SplDeclarations, ErrorsOfDeclarationsAndHeadings) {
       {"PROCEDURE Q(A : ARRAY [1..2] OF INTEGER); BEGIN END;", "VALUE parameter requires simple data types", ""},
       {"PROCEDURE Q.R; BEGIN END;", "Invalid VLSPL variable name: '.' not allowed", "Q.R"},
       {"PROCEDURE Q; BEGIN END; PROCEDURE Q; BEGIN END;", "Routine body has already been defined for 'Q'.", ""},
-      {"PROCEDURE Q; BEGIN", "Missing END", "(eof)"},
-      {"", "ROUTINE Declaration required", "(eof)"},
       {"BEGIN END;", "ROUTINE Declaration required", "BEGIN"},
   };
   for (const auto& c : cases) {

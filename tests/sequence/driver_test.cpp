@@ -65,8 +65,8 @@ TEST(SplDriver, ErrorCountAndTheAbortAtSixteen) {
     autorun_mode = true;
     auto res = r.compile(program_with_errors(3));
     EXPECT_EQ(res.code, 4);
-    EXPECT_TRUE(e2e::contains(res.out, "   Invalid VLSPL variable name: '.' not allowed\n   at ")) << res.out;
-    EXPECT_TRUE(e2e::contains(res.out, ":1\n   Press <RETURN> to continue")) << res.out;
+    EXPECT_TRUE(e2e::contains(res.out, "   Invalid VLSPL variable name: '.' not allowed\n   Press <RETURN> to continue"))
+        << res.out;
     EXPECT_EQ(count_of(res.out, "***>> ERROR DETECTED"), 1);
     EXPECT_FALSE(e2e::contains(r.vlsp(), marker));
   }
@@ -76,8 +76,7 @@ TEST(SplDriver, ErrorReportLayout) {
   spl_test::run r;
   auto res = r.compile("VAR X : INTEGER;\nVAR X : REAL;\nPROCEDURE P; BEGIN END;\n");
   EXPECT_TRUE(e2e::contains(res.out, "    2:  VAR X : REAL; \n***>> ERROR DETECTED NEAR TOKEN 'X' <<***\n"
-                                     "   Name already declared\n   at " +
-                                         (r.dir() / "prog.spl").string() + ":2\n   Press <RETURN> to continue"))
+                                     "   Name already declared\n   Press <RETURN> to continue"))
       << res.out;
 }
 

@@ -132,10 +132,32 @@ TEST(SplScanner, ListingAndErrorReportShowTheLine) {
   // line that is too long names that line.
   scanned s = scan(r, "(*$L+*) A\nB\n" + std::string(130, 'Z') + "\n");
   EXPECT_TRUE(e2e::contains(s.out, "    2:  B \n")) << s.out;
-  EXPECT_TRUE(e2e::contains(s.out, "***>> ERROR DETECTED NEAR TOKEN '' <<***\n   Line exceeds 128 characters\n   at " +
-                                        spl_file_path + ":3\n"))
+  EXPECT_TRUE(e2e::contains(s.out, "    3:  " + std::string(128, 'Z')))
+      << s.out;
+  EXPECT_TRUE(e2e::contains(s.out, "***>> ERROR DETECTED NEAR TOKEN '' <<***\n   Line exceeds 128 characters\n   Press"))
       << s.out;
   EXPECT_TRUE(e2e::contains(s.out, "   Press <RETURN> to continue")) << s.out;
+}
+
+TEST(SplScanner, ReportsAtTheEndOfTheFileNameAnEmptyToken) {
+  // The end of the file is a token without text: a report there shows
+  // empty quotes, while "Missing %s" still names the expected token.
+  const struct {
+    const char* program;
+    const char* message;
+  } cases[] = {
+      {"PROCESS P MAIN;\nBEGIN\nEND\n", "Missing ;"},
+      {"PROCEDURE Q; BEGIN\n", "Missing END"},
+      {"", "ROUTINE Declaration required"},
+      {"VAR X : INTEGER;\n", "ROUTINE Declaration required"},
+  };
+  for (const auto& c : cases) {
+    spl_test::run r;
+    auto res = r.compile(c.program);
+    EXPECT_EQ(res.code, 3) << c.program << "\n" << res.out;
+    EXPECT_TRUE(e2e::contains(res.out, std::string("***>> ERROR DETECTED NEAR TOKEN '' <<***\n   ") + c.message + "\n"))
+        << c.program << "\n" << res.out;
+  }
 }
 
 TEST(SplScanner, WidthIsReadOnlyDirectlyAtTheCharacter) {

@@ -76,6 +76,13 @@ TEST(ServiceTablesRun, EndPassPathsInEveryPlatformState) {
     // Identification strings on ZEPH, else the service process.
     EXPECT_EQ(contains(ram, "char init_ControlID[MAX_NV_ID_LEN+1] ={\"PLANT1\"};\n"), s.zeph && !s.sim);
     EXPECT_EQ(contains(w.read("tmp_ee.c"), "short service_pwds[1]={0};\n"), !s.zeph || s.sim);
+    // Simulation starts the control ID, indented, with the control's text;
+    // a target build declares it empty at the margin.
+    const std::string ids = s.sim ? "char ee_ConfigID[MAX_NV_ID_LEN+1]={0};\n"
+                                    "      char ee_ControlID[MAX_NV_ID_LEN+1]=\"PLANT1\";\nchar ee_Custom1["
+                                  : "char ee_ConfigID[MAX_NV_ID_LEN+1]={0};\n"
+                                    "char ee_ControlID[MAX_NV_ID_LEN+1]={0};\nchar ee_Custom1[";
+    EXPECT_EQ(contains(w.read("tmp_ee.c"), ids), !s.zeph || s.sim) << w.read("tmp_ee.c");
     EXPECT_EQ(contains(w.read("tmp_serv.c"), "void init_service(int restart) {\n"), !s.zeph && !s.sim);
     if (!s.sim) {
       // Without debug tables only the two dummy rows.
