@@ -1,7 +1,6 @@
 // Whole runs that end with the build: with the stand-in tools, and with the
 // installed PowerPC cross toolchain.
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -121,8 +120,6 @@ TEST_P(ZephLink, BuildsWithoutAWarningIntoAPowerPcElf) {
   w.use_default_tool_root();
   w.write(app + ".CDR", e2e::read_file(fs::path(FIXTURE_DIR) / "zeph_link" / (app + ".CDR")));
   auto r = w.run({app, "AUTORUN"});
-  if (app == "rtc" && r.code != 0 && std::regex_search(w.read("tmp_vlsp.c"), std::regex("set_\\w+\\(&[0-9]")))
-    GTEST_SKIP() << "constant clock inputs are still passed as &<number> (the clock's set calls need its variables)";
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_FALSE(contains(r.out, "warning:")) << r.out;
   EXPECT_TRUE(e2e::is_powerpc_elf(w / (app + ".elf")));
