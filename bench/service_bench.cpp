@@ -30,6 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A name of a letter and a number ("B12"), built by appending.
+std::string numbered(char letter, int i) {
+  std::string s(1, letter);
+  s += std::to_string(i);
+  return s;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -85,12 +92,12 @@ double hub_run(int n, bool ordered) {
 
 double lookups(int n) {
   SidOpen("app", 0x2FFF00, 1, n);
-  for (int i = 0; i < n; ++i) SidAddHandle("B" + std::to_string(i), i % 3 ? "OUT" : "", i, 0, 0, 1);
+  for (int i = 0; i < n; ++i) SidAddHandle(numbered('B', i), i % 3 ? "OUT" : "", i, 0, 0, 1);
   const auto t0 = std::chrono::steady_clock::now();
   int hits = 0;
   for (int i = n - 1; i >= 0; --i) {
     uint32_t h, v, c, x;
-    hits += SidFindHandle("B" + std::to_string(i) + (i % 3 ? ".OUT" : ""), &h, &v, &c, &x);
+    hits += SidFindHandle(numbered('B', i) + (i % 3 ? ".OUT" : ""), &h, &v, &c, &x);
   }
   const double s = seconds_since(t0);
   SidFreeHandles();
@@ -151,8 +158,10 @@ double sid_file_run(int n) {
   SidOpen("app", 0x2FFF00, 1, n);
   std::string text = "<?xml version=\"1.0\"?>\n<ServiceInterfaceDefinition xmlns=\"urn:q\" Identifier=\"app\">\n";
   for (int i = 0; i < n; ++i) {
-    SidAddHandle("G" + std::to_string(i), "PT", 0x82f00000u + i, 0x20000u + 4u * i, 0, 1);
-    text += "  <Quillane Handle=\"@HandleFor:G" + std::to_string((i * 7919) % n) + ".PT\" Unit=\"rpm\"/>\n";
+    SidAddHandle(numbered('G', i), "PT", 0x82f00000u + i, 0x20000u + 4u * i, 0, 1);
+    text += "  <Quillane Handle=\"@HandleFor:";
+    text += numbered('G', (i * 7919) % n);
+    text += ".PT\" Unit=\"rpm\"/>\n";
   }
   text += "</ServiceInterfaceDefinition>\n";
   std::ofstream("app.qelsid") << text;

@@ -8,17 +8,34 @@ set(CODER_TOOL_ROOT_DIR ${CMAKE_BINARY_DIR}/toolroot)
 set(CODER_SYSTEM_FILES ${CODER_TOOL_ROOT_DIR}/System/101)
 set(RUNTIME_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/runtime/include)
 file(GLOB_RECURSE RUNTIME_HEADERS CONFIGURE_DEPENDS ${RUNTIME_INCLUDE_DIR}/*)
-# A header named with a backslash (as the generated code includes it) is
-# copied with the others but cannot be named as a dependency.
-list(FILTER RUNTIME_HEADERS EXCLUDE REGEX "[\\]")
 
+# The generated code names a few headers with a backslash ("lwip\netif.h").
+# The source tree keeps them under plain paths (lwip/netif.h), which a glob
+# can record; in a system folder each takes the name the code includes, and
+# its folder goes (a sys/ folder there would hide the host's <sys/...>).
+set(RUNTIME_BACKSLASH_HEADERS lwip/netif.h)
+set(SIM_BACKSLASH_HEADERS sys/stat.h)
+function(backslash_names out dir)
+  set(cmds)
+  foreach(h ${ARGN})
+    string(REPLACE "/" "\\" named ${h})
+    get_filename_component(top ${h} DIRECTORY)
+    list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E rename ${dir}/${h} ${dir}/${named}
+                     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}/${top})
+  endforeach()
+  set(${out} ${cmds} PARENT_SCOPE)
+endfunction()
+
+backslash_names(zeph_names ${CODER_SYSTEM_FILES}/ZEPH ${RUNTIME_BACKSLASH_HEADERS})
 add_custom_command(
   OUTPUT ${CODER_SYSTEM_FILES}/ZEPH/ZEPH.ld
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CODER_SYSTEM_FILES}/ZEPH ${CODER_TOOL_ROOT_DIR}/bin
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${RUNTIME_INCLUDE_DIR} ${CODER_SYSTEM_FILES}/ZEPH
+  ${zeph_names}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/runtime/zeph/ZEPH.ld ${CODER_SYSTEM_FILES}/ZEPH/ZEPH.ld
   DEPENDS ${RUNTIME_HEADERS} ${CMAKE_SOURCE_DIR}/runtime/zeph/ZEPH.ld
-  COMMENT "Filling the system folder of the cross build")
+  COMMENT "Filling the system folder of the cross build"
+  VERBATIM)
 set(TOOLROOT_OUTPUTS ${CODER_SYSTEM_FILES}/ZEPH/ZEPH.ld)
 
 add_executable(coder_stub_runtime ${CMAKE_SOURCE_DIR}/tools/stub_runtime.cpp)
@@ -40,7 +57,8 @@ if(CODER_CROSS_CC AND CODER_CROSS_AR)
     COMMAND ${CODER_CROSS_AR} rcs ${CODER_SYSTEM_FILES}/ZEPHRelease.a ${stub}/stub_functions.o ${stub}/stub_data.o
             ${stub}/start.o
     DEPENDS coder_stub_runtime ${RUNTIME_HEADERS} ${CODER_SOURCES} ${CMAKE_SOURCE_DIR}/runtime/zeph/start.c
-    COMMENT "Building the stub runtime library ZEPHRelease.a")
+    COMMENT "Building the stub runtime library ZEPHRelease.a"
+    VERBATIM)
   list(APPEND TOOLROOT_OUTPUTS ${CODER_SYSTEM_FILES}/ZEPHRelease.a)
 else()
   message(STATUS "powerpc-linux-gnu-gcc not found: no stub runtime library (scripts/setup.sh installs it)")
@@ -53,9 +71,7 @@ endif()
 # runtime, as for the cross build). The library the coder builds is 32-bit;
 # x64/ holds the same libraries for a host that cannot run 32-bit programs.
 set(CODER_SIM_FILES ${CODER_TOOL_ROOT_DIR}/Simulation/101)
-# (No CONFIGURE_DEPENDS: a header named with a backslash cannot be recorded.)
-file(GLOB SIM_SHIM_FILES ${CMAKE_SOURCE_DIR}/runtime/sim/*)
-list(FILTER SIM_SHIM_FILES EXCLUDE REGEX "[\\]")
+file(GLOB_RECURSE SIM_SHIM_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runtime/sim/*)
 find_program(CODER_HOST_CC gcc)
 find_program(CODER_HOST_AR ar)
 set(sim_archs)
@@ -98,16 +114,19 @@ foreach(bits ${sim_archs})
        COMMAND ${CODER_HOST_AR} rcs ${dir}/sim_shim.a ${obj}/sim_shim.o)
   list(APPEND sim_outputs ${dir}/sim_runtime.a)
 endforeach()
+backslash_names(sim_names ${CODER_SIM_FILES} ${RUNTIME_BACKSLASH_HEADERS} ${SIM_BACKSLASH_HEADERS})
 add_custom_command(
   OUTPUT ${CODER_SIM_FILES}/windows.h ${sim_outputs}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CODER_SIM_FILES} ${host_stub}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${RUNTIME_INCLUDE_DIR} ${CODER_SIM_FILES}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/runtime/sim ${CODER_SIM_FILES}
+  ${sim_names}
   COMMAND ${CODER_HOST_CC} -E -x c -I ${RUNTIME_INCLUDE_DIR} ${RUNTIME_INCLUDE_DIR}/coder_runtime.h
           -o ${host_stub}/runtime.i
   COMMAND coder_stub_runtime ${host_stub}/runtime.i ${RUNTIME_INCLUDE_DIR} ${host_stub} ${CODER_SOURCES}
   ${sim_cmds}
   DEPENDS coder_stub_runtime ${RUNTIME_HEADERS} ${SIM_SHIM_FILES} ${CODER_SOURCES}
-  COMMENT "Filling the system folder of the simulation build")
+  COMMENT "Filling the system folder of the simulation build"
+  VERBATIM)
 list(APPEND TOOLROOT_OUTPUTS ${CODER_SIM_FILES}/windows.h ${sim_outputs})
 add_custom_target(coder_toolroot ALL DEPENDS ${TOOLROOT_OUTPUTS})

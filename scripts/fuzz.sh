@@ -17,7 +17,8 @@ if ! command -v clang++ >/dev/null ||
   exit 0
 fi
 build=$root/build-fuzz
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODER_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODER_FUZZ=ON \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target coder_fuzz_readers
 rm -rf "$build/findings"
 mkdir -p "$build/findings"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,37 @@ inline std::string fake_tool_root() { return std::string(FIXTURE_DIR) + "/fake_t
 // run finds first on the PATH unless a test asks for the real ones.
 inline std::string fake_host_compilers() { return std::string(FIXTURE_DIR) + "/fake_tools/host"; }
 
+// What the cross build of a ZEPH application lacks here: the installed
+// PowerPC compiler, or the stub runtime library of the tool root the build
+// fills (the coder's default). "" when both are there.
+inline const std::string& cross_toolchain_missing() {
+  static const std::string missing = [] {
+    std::string m;
+    if (std::system("command -v powerpc-linux-gnu-gcc > /dev/null 2>&1") != 0) m = "powerpc-linux-gnu-gcc";
+    const fs::path lib = fs::path(BUILT_TOOL_ROOT) / "System/101/ZEPHRelease.a";
+    if (!fs::exists(lib)) m += (m.empty() ? "" : ", ") + lib.string();
+    return m;
+  }();
+  return missing;
+}
+
+// Whether a file is a big-endian 32-bit PowerPC ELF executable.
+inline bool is_powerpc_elf(const fs::path& p) {
+  const std::string h = read_file(p);
+  return h.size() >= 20 && h.compare(0, 4, "\x7f" "ELF") == 0 && h[4] == 1 /* 32-bit */ &&
+         h[5] == 2 /* big-endian */ && h[16] == 0 && h[17] == 2 /* executable */ && h[18] == 0 &&
+         h[19] == 20 /* PowerPC */;
+}
+
+// The application a build made, as its last line names it ("" if none).
+inline std::string built_application(const result& r) {
+  const std::string head = "Built application \"";
+  const size_t at = r.out.rfind(head);
+  if (at == std::string::npos) return "";
+  const size_t from = at + head.size();
+  return r.out.substr(from, r.out.find('"', from) - from);
+}
+
 // A fresh folder with a tmp/ folder for the coder's scratch files.
 class workdir {
  public:
@@ -128,13 +160,16 @@ class workdir {
 
   // Runs the coder here with the arguments; stdin gets input (closed when empty).
   // The build runs the stand-in tools without waiting; env may override.
+  // A run that codes a ZEPH application completely is built once more, in a
+  // copy of the folder, by the cross toolchain and must link.
   result run(const std::vector<std::string>& args, const std::string& input = "",
              const std::string& env = "") const {
+    const std::vector<fs::path> inputs = entries();
     write_file(dir_ / ".stdin", input);
     std::string path = real_host_compilers_ ? "" : " PATH=" + quote(fake_host_compilers()) + ":\"$PATH\"";
-    std::string cmd = "cd " + quote(dir_.string()) + " && env TMP=" + quote((dir_ / "tmp").string()) +
-                      " CODER_TOOL_ROOT=" + quote(fake_tool_root()) + " CODER_BUILD_WAIT_MS=0" + path + " " + env +
-                      " " + quote(CODER_EXE);
+    std::string tools = default_tool_root_ ? " -u CODER_TOOL_ROOT" : " CODER_TOOL_ROOT=" + quote(fake_tool_root());
+    std::string cmd = "cd " + quote(dir_.string()) + " && env" + tools + " TMP=" + quote((dir_ / "tmp").string()) +
+                      " CODER_BUILD_WAIT_MS=0" + path + " " + env + " " + quote(CODER_EXE);
     for (const auto& a : args) cmd += " " + quote(a);
     cmd += " < .stdin > .stdout 2>&1";
     int status = std::system(cmd.c_str());
@@ -142,6 +177,8 @@ class workdir {
     r.code = (status >> 8) & 0xff;
     r.out = read_file(dir_ / ".stdout");
     generated_all_ = r.code == 0 || ended_at_chassis(r);
+    if (!default_tool_root_ && !contains(env, "CODER_TOOL_ROOT=") && zeph_built(r))
+      check_cross_link(inputs, args, input, env);
     return r;
   }
 
@@ -169,6 +206,10 @@ class workdir {
   // SIMULATE runs of this folder build with the real gcc and g++.
   void use_real_host_compilers() { real_host_compilers_ = true; }
 
+  // Runs of this folder build with the coder's default tool root: the
+  // installed cross toolchain and the stub runtime the build made.
+  void use_default_tool_root() { default_tool_root_ = true; }
+
   // This folder's output is not compiled at the end of the test.
   void skip_compile_check() { compile_check_ = false; }
 
@@ -180,10 +221,58 @@ class workdir {
   }
 
  private:
+  // What the folder holds besides the scratch folder and the run's own files.
+  std::vector<fs::path> entries() const {
+    std::vector<fs::path> v;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string n = e.path().filename().string();
+      if (n != "tmp" && n[0] != '.') v.push_back(e.path());
+    }
+    return v;
+  }
+
+  // The stand-in build went to its end for a ZEPH target, without the
+  // transforms that need the vendor's stylesheets.
+  static bool zeph_built(const result& r) {
+    return r.code == 0 &&
+           contains(r.out, "Building the generated application for VLX PowerPC 55xx with the GNU tools \n") &&
+           !contains(r.out, "==> Executing SharedMemoryRegion transform\n") &&
+           !contains(r.out, "==> Executing Coder_Service_ISO15765 transform \n");
+  }
+
+  // Runs the coder again on the folder's inputs, with the cross toolchain;
+  // settings that name stand-in programs are left out.
+  void check_cross_link(const std::vector<fs::path>& inputs, const std::vector<std::string>& args,
+                        const std::string& input, const std::string& env) const {
+    if (const std::string& missing = cross_toolchain_missing(); !missing.empty()) {
+      static bool said = false;
+      if (!said) std::cout << "[   NOTE   ] no cross toolchain (" << missing << "): ZEPH runs are not linked\n";
+      said = true;
+      return;
+    }
+    workdir again;
+    again.use_default_tool_root();
+    again.skip_compile_check();
+    for (const auto& p : inputs)
+      fs::copy(p, again.dir_ / p.filename(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::string kept;
+    std::istringstream words(env);
+    for (std::string w; words >> w;)
+      if (w.rfind("CODER_NANT=", 0) != 0 && w.rfind("CODER_CONVERTER=", 0) != 0 && w.rfind("CODER_PACKAGER=", 0) != 0)
+        kept += " " + w;
+    const result r = again.run(args, input, kept);
+    const std::string app = built_application(r);
+    if (r.code != 0 || app.empty() || !is_powerpc_elf(again.dir_ / (app + ".elf")))
+      ADD_FAILURE() << "the ZEPH application of " << dir_ << " does not build with the cross toolchain (exit "
+                    << r.code << "):\n"
+                    << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
+  }
+
   fs::path dir_;
   mutable bool generated_all_ = false;
   bool compile_check_ = true;
   bool real_host_compilers_ = false;
+  bool default_tool_root_ = false;
 };
 
 }  // namespace e2e

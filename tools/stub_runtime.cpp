@@ -92,27 +92,47 @@ std::vector<std::string> declarations(const std::string& text) {
   return out;
 }
 
-// The names of the declarators of "extern TYPE a, b[3], *c".
-std::vector<std::string> variable_names(const std::string& decl) {
-  std::vector<std::string> names;
-  std::string rest = decl.substr(6), part;
+// The declarators of a declaration, split at its top-level commas; the
+// first keeps the type: "int a(), b()" gives "int a()" and " b()".
+std::vector<std::string> declarators(const std::string& decl) {
+  std::vector<std::string> parts(1);
   int nest = 0;
-  auto take = [&] {
-    std::string p = part.substr(0, std::min(part.find('['), part.find('=')));
-    std::string n = ident_before(p, p.size());
-    if (!n.empty()) names.push_back(n);
-    part.clear();
-  };
-  for (char c : rest) {
-    if (c == '[' || c == '(') ++nest;
-    if (c == ']' || c == ')') --nest;
+  for (char c : decl) {
+    if (c == '[' || c == '(' || c == '{') ++nest;
+    if (c == ']' || c == ')' || c == '}') --nest;
     if (c == ',' && nest == 0)
-      take();
+      parts.emplace_back();
     else
-      part += c;
+      parts.back() += c;
   }
-  take();
-  return names;
+  return parts;
+}
+
+// Sorts the name of one declarator: a function, or (declared extern) a
+// variable or a pointer to a function.
+void take_declarator(std::string d, bool is_extern, std::set<std::string>& functions,
+                     std::set<std::string>& variables) {
+  d = d.substr(0, d.find("__attribute__"));
+  // The name ends where the declarator's first bracket or initialiser begins.
+  size_t paren = d.find_first_of("([=");
+  if (paren == std::string::npos || d[paren] != '(') {
+    if (!is_extern) return;
+    std::string n = ident_before(d, std::min(paren, d.size()));
+    if (!n.empty()) variables.insert(n);
+    return;
+  }
+  size_t next = d.find_first_not_of(' ', paren + 1);
+  if (next != std::string::npos && d[next] == '*') {
+    if (!is_extern) return;
+    size_t b = next + 1;
+    while (b < d.size() && !ident_char(d[b])) ++b;
+    size_t e = b;
+    while (e < d.size() && ident_char(d[e])) ++e;
+    if (e > b) variables.insert(d.substr(b, e - b));
+    return;
+  }
+  std::string n = ident_before(d, paren);
+  if (!n.empty() && !std::isdigit(static_cast<unsigned char>(n[0])) && n != "void") functions.insert(n);
 }
 
 // The names of the fixed extern declarations in the string literals of a
@@ -123,11 +143,17 @@ void scan_generated_externs(const std::string& path, std::set<std::string>& func
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
-  static const std::regex decl("\"extern ([^\"%;]*?)([A-Za-z_][A-Za-z0-9_]*) *(\\(|\\[|;)");
+  // The literal may indent the declaration or open a block before it. Of a
+  // declaration cut short by the end of the literal or by a format (%s) only
+  // the first name counts, when '(' or '[' shows it complete; a name made
+  // with a format is left to the runtime's headers.
+  static const std::regex decl("\"[ \\t{]*extern ([^\"%;]*)([\"%;])");
   for (std::sregex_iterator it(text.begin(), text.end(), decl), end; it != end; ++it) {
-    std::string name = (*it)[2];
-    if (name == "void") continue;
-    ((*it)[3] == "(" ? functions : objects).insert(name);
+    const std::vector<std::string> parts = declarators((*it)[1]);
+    if ((*it)[2] == ";")
+      for (const auto& part : parts) take_declarator(part, true, functions, objects);
+    else if (parts.front().find_first_of("([") != std::string::npos)
+      take_declarator(parts.front(), true, functions, objects);
   }
 }
 
@@ -146,26 +172,8 @@ int main(int argc, char** argv) {
   std::set<std::string> functions, variables;
   for (const std::string& d : declarations(runtime_text(in, argv[2]))) {
     if (d.empty() || starts_with_word(d, "typedef") || starts_with_word(d, "static")) continue;
-    size_t paren = d.find('(');
-    if (paren == std::string::npos) {
-      if (starts_with_word(d, "extern"))
-        for (const auto& n : variable_names(d)) variables.insert(n);
-      continue;
-    }
-    size_t next = d.find_first_not_of(' ', paren + 1);
-    if (next != std::string::npos && d[next] == '*') {
-      // A pointer to a function: a variable when declared extern.
-      if (starts_with_word(d, "extern")) {
-        size_t b = next + 1;
-        while (b < d.size() && !ident_char(d[b])) ++b;
-        size_t e = b;
-        while (e < d.size() && ident_char(d[e])) ++e;
-        if (e > b) variables.insert(d.substr(b, e - b));
-      }
-      continue;
-    }
-    std::string n = ident_before(d, paren);
-    if (!n.empty() && !std::isdigit(static_cast<unsigned char>(n[0]))) functions.insert(n);
+    const bool is_extern = starts_with_word(d, "extern");
+    for (const auto& part : declarators(d)) take_declarator(part, is_extern, functions, variables);
   }
 
   // Objects known only from the coder's sources get a word-aligned block of

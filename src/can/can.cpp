@@ -47,6 +47,12 @@ bool can_network_enabled(ust_block* network) {
   return can_field_enabled(find_block_field(network, "CAN_NTW_EN"));
 }
 
+const char* can_enable_text(const ust_fld* f) {
+  if (!f) return "";
+  if (f->linked()) return f->value.c_str();
+  return is_true_text(f->value) ? "TRUE" : "FALSE";
+}
+
 std::vector<ust_block*> can_group_blocks(ust_block* b, const char* group, const char* entry) {
   std::vector<ust_block*> v;
   for (ust_fld& g : b->flds) {

@@ -62,6 +62,9 @@ bool can_field_enabled(const ust_fld* f);
 // only warned about, a constant is not checked.
 void check_can_node_id(ust_block* b, int limit, const char* note = nullptr);
 bool can_network_enabled(ust_block* network);
+// An enable as the generated tests read it: the storage of a linked one, a
+// constant as it is judged, "TRUE" or "FALSE" ("true" is no C).
+const char* can_enable_text(const ust_fld* f);
 inline char can_port_letter(int port) { return static_cast<char>('A' + port); }
 // The blocks a repeat group's entries name, in entry order; entries naming
 // no block are skipped.
@@ -73,6 +76,9 @@ ust_block* can_port_network(ust_block* port);
 
 void mark_can_used(const std::string& type, ust_block* port, void* arg);
 void count_port_networks(const std::string& type, ust_block* port, void* arg);
+// Gives the constant CAN_NTW_EN of each network of the port the text it is
+// judged by; every writer that copies it then writes TRUE or FALSE.
+void settle_network_enables(const std::string& type, ust_block* port, void* arg);
 void gen_port_network_reset(const std::string& type, ust_block* port, void* arg);
 void setup_port_networks(ust_block* port, int port_index, int image_index);
 

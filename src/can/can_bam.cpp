@@ -271,8 +271,8 @@ struct transfer {
     m.row = std::string("J1939") + l + "PgnTxTable[" + std::to_string(b->net_table_index() & 0xFFF) + "]";
     const char* row = m.row.c_str();
     const char* oneshot = fv(b, "ONESHOT");
-    c.print("if((%s == TRUE) && (%s == TRUE) && (%s == TRUE)){ // enable\n", fv(net, "ACTIVE"), fv(net, "CAN_NTW_EN"),
-            fv(b, enable));
+    c.print("if((%s == TRUE) && (%s == TRUE) && (%s == TRUE)){ // enable\n", fv(net, "ACTIVE"),
+            can_enable_text(find_block_field(net, "CAN_NTW_EN")), can_enable_text(find_block_field(b, enable)));
     c.print("   %s = %s.Pgn;\n", fv(b, "CAN_ID_OUT"), row);
     c.print("      %s.MessagePriority = %s;\n", row, fv(b, "PRIORITY"));
     c.print("   if((%s == TRUE) && (%s == FALSE)) // Triggered && !ONESHOT\n", fv(b, "MSG_TRG"), oneshot);

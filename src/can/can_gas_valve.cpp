@@ -168,7 +168,8 @@ void gen_j1939_gas_valve(ust_block* b) {
   f_hdr.print("/*** J1939_MVIX Macros section end:                ***/ \n");
   f_hdr.print("/*****************************************************/ \n");
 
-  c.print("if((%s == TRUE) && (%s == TRUE)){ // enable\n", fv(net, "CAN_NTW_EN"), fv(b, "J_MV_EN"));
+  c.print("if((%s == TRUE) && (%s == TRUE)){ // enable\n", can_enable_text(find_block_field(net, "CAN_NTW_EN")),
+          can_enable_text(find_block_field(b, "J_MV_EN")));
   c.print("   disable(&ps);\n");
   for (int k = 1; k <= 4; ++k) {
     const std::string d = std::to_string(k);

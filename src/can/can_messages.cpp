@@ -167,7 +167,9 @@ network_rows parent_rows(ust_block* b, std::initializer_list<const char*> groups
   } else {
     can_refuse("ERROR:Invalid Network block %s.\n", b->name.c_str());
   }
-  r.index = "[" + std::to_string(r.n) + "]";
+  r.index = '[';
+  r.index += std::to_string(r.n);
+  r.index += ']';
   r.row = r.prefix + r.l + r.table + r.index;
   r.tarqo = r.kind == KIND_CUSTOM && static_cast<int>(rc_value(fv(r.network, "CUSTOM_ID"))) == 0 &&
             constant_true(b, "ENDIAN");
@@ -191,7 +193,8 @@ bool open_enable(ust_block* b, const network_rows& r, const char* enable) {
   refuse_disabled_network(b, r);
   if (!on(b, enable)) return false;
   f_code->print("if((%s == TRUE) && (%s == TRUE) && (%s == TRUE)){ // enable\n", fv(r.network, "ACTIVE"),
-                fv(r.network, "CAN_NTW_EN"), fv(b, enable));
+                can_enable_text(find_block_field(r.network, "CAN_NTW_EN")),
+                can_enable_text(find_block_field(b, enable)));
   return true;
 }
 

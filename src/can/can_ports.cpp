@@ -79,6 +79,14 @@ void count_port_networks(const std::string&, ust_block* port, void*) {
   }
 }
 
+void settle_network_enables(const std::string&, ust_block* port, void*) {
+  for (ust_block* n : can_group_blocks(port, "RPT", "CAN_NTW_")) {
+    if (n->type() == "RT_CAN_NTW") continue;  // its CAN_NTW_EN is storage of its own
+    ust_fld* en = find_block_field(n, "CAN_NTW_EN");
+    if (en && !en->linked()) en->value = can_enable_text(en);
+  }
+}
+
 void gen_port_network_reset(const std::string&, ust_block* port, void*) {
   if (!port_numbered(port)) return;
   for (ust_block* n : can_group_blocks(port, "RPT", "CAN_NTW_")) {

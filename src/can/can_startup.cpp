@@ -251,6 +251,7 @@ void gen_init_can_protocols(ust_block* root) {
   can_network_counts = {};
   for_each_block_of_type(root, "CAN_PORT", mark_can_used, nullptr);
   if (!can_used) return;
+  for_each_block_of_type(root, "CAN_PORT", settle_network_enables, nullptr);
   for_each_block_of_type(root, "CAN_PORT", count_port_networks, nullptr);
   gen_can_image_arrays();
   for_each_block_of_type(root, "CAN_PORT", gen_can_port_tables, nullptr);

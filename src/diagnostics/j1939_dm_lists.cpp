@@ -66,17 +66,28 @@ struct list_type {
   bool fixed_count;  // 127 (not available) in place of the count
 };
 
+// The status bits and report flags of the record a list loop is on.
+struct record_terms {
+  std::string mil, active, pending, logged, emiss, prot;
+  explicit record_terms(const dm_context& c)
+      : mil(flag(c, "mil")),
+        active(flag(c, "active")),
+        pending(flag(c, "pending")),
+        logged(flag(c, "logged")),
+        emiss(dm_rpt(c, "emiss_")),
+        prot(dm_rpt(c, "prot_")) {}
+};
+
 std::string list_selection(const dm_context& c, const std::string& number) {
-  const std::string r = dm_ram(c);
+  const record_terms t(c);
   if (number == "2")
-    return "(" + flag(c, "logged") + " == 1) && (" + flag(c, "active") + " != 1) && !((" +
-           dm_text(c.mgr, "DM1_2_MIL") + " == TRUE) && (" + flag(c, "mil") + " == TRUE))";
-  if (number == "6") return "(" + flag(c, "pending") + " == 1) && (" + dm_rpt(c, "emiss_") + " == 1)";
-  if (number == "12") return "(" + flag(c, "mil") + " == 1)";
-  if (number == "23")
-    return "(" + flag(c, "mil") + " == 0) && (" + flag(c, "logged") + " == 1) && (" + dm_rpt(c, "emiss_") + " == 1)";
-  if (number == "27") return "(" + flag(c, "active") + " != 1) && (" + flag(c, "pending") + " == 1)";
-  return "(" + flag(c, "mil") + " == 1) && (" + dm_rpt(c, "prot_") + " == 1)";  // DM28
+    return "(" + t.logged + " == 1) && (" + t.active + " != 1) && !((" + dm_text(c.mgr, "DM1_2_MIL") +
+           " == TRUE) && (" + t.mil + " == TRUE))";
+  if (number == "6") return "(" + t.pending + " == 1) && (" + t.emiss + " == 1)";
+  if (number == "12") return "(" + t.mil + " == 1)";
+  if (number == "23") return "(" + t.mil + " == 0) && (" + t.logged + " == 1) && (" + t.emiss + " == 1)";
+  if (number == "27") return "(" + t.active + " != 1) && (" + t.pending + " == 1)";
+  return "(" + t.mil + " == 1) && (" + t.prot + " == 1)";  // DM28
 }
 
 void gen_dtc_list(ust_block* b, const char* number, bool fixed_count) {
@@ -324,12 +335,12 @@ void gen_dm29_msg(ust_block* b) {
   h.print("      {\n");
   h.print("         if(%s.inputNum != 0)\n", dm_ram(c).c_str());
   h.print("         {\n");
-  const std::string counts[] = {
-      "(" + flag(c, "pending") + " == 1) && (" + dm_rpt(c, "emiss_") + " == 1)",
-      "(" + flag(c, "active") + " != 1) && (" + flag(c, "pending") + " == 1)",
-      "(" + flag(c, "mil") + " == 1) && (" + dm_rpt(c, "emiss_") + " == 1)",
-      "(" + flag(c, "mil") + " != 1) && (" + flag(c, "logged") + " == 1) && (" + dm_rpt(c, "emiss_") + " == 1)",
-      "(" + flag(c, "mil") + " == 1) && (" + dm_rpt(c, "prot_") + " == 1)"};
+  const record_terms t(c);
+  const std::string counts[] = {"(" + t.pending + " == 1) && (" + t.emiss + " == 1)",
+                                "(" + t.active + " != 1) && (" + t.pending + " == 1)",
+                                "(" + t.mil + " == 1) && (" + t.emiss + " == 1)",
+                                "(" + t.mil + " != 1) && (" + t.logged + " == 1) && (" + t.emiss + " == 1)",
+                                "(" + t.mil + " == 1) && (" + t.prot + " == 1)"};
   for (int k = 0; k < 5; ++k) {
     h.print("            if((%s) && (%s[%d] < 250))\n", counts[k].c_str(), buf.c_str(), k);
     h.print("               %s[%d]++;\n", buf.c_str(), k);

@@ -535,6 +535,12 @@ void block_codegen(int ft) {
     noop_hook_codegen_b();
     code_group(j, t);
   }
+  // The free-running thread calls ProcessControlID(); when no timed group
+  // holds a block, no group pass has written it.
+  if (pf_zeph && !simulate_mode && !control_id_written) {
+    control_id_written = true;
+    for_each_block_of_type(block_tree, "SYS_INFO", gen_process_control_id, nullptr);
+  }
 
   // After the timed groups.
   if (simulate_mode) f_blk.print("__declspec( dllexport ) BOOL has_procon(void);\n");

@@ -175,14 +175,20 @@ void spl_write_item(std::string& format, std::string& args, int& width, spl_expr
   // A conversion with the field's width (the default when none was given).
   auto sized = [&](long dflt, char conversion) {
     counted = w < 0 ? dflt : w;
-    fmt = "%" + std::to_string(counted) + conversion;
+    fmt = '%';
+    fmt += std::to_string(counted);
+    fmt += conversion;
   };
   switch (t->code) {
     case TY_INTEGER: sized(8, 'd'); break;
     case TY_REAL:
     case TY_ANAIO: {
       const long fw = w < 0 ? 13 : w, fp = p < 0 ? 2 : p;
-      fmt = "%" + std::to_string(fw) + "." + std::to_string(fp) + "f";
+      fmt = '%';
+      fmt += std::to_string(fw);
+      fmt += '.';
+      fmt += std::to_string(fp);
+      fmt += 'f';
       counted = fw + fp + 1;
       break;
     }

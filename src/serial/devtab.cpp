@@ -121,8 +121,9 @@ void write_port_entry(const port_struct& p) {
       drivers(udp_drivers);
       member("(char *)0x0");
       member("(char *)&Sockpram" + num);
-      member("(int)NULL");
-      member(ref_or(p.fault_name, "&", "(int)NULL"));
+      // Both members are pointers, typed as in the other kinds' rows.
+      member("(int *)NULL");
+      member(ref_or(p.fault_name, "&", "(VLBOOLEAN *)NULL"));
       member(0);
       member(p.channel);
       break;

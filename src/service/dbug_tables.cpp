@@ -48,8 +48,11 @@ std::string c_text(const std::string& s) {
 
 // A prompt that arrives quoted (quick headers) as a C string literal.
 std::string quoted_prompt(const std::string& p) {
-  if (p.size() >= 2 && p.front() == '"' && p.back() == '"') return "\"" + c_text(p.substr(1, p.size() - 2)) + "\"";
-  return c_string_literal(p);
+  if (p.size() < 2 || p.front() != '"' || p.back() != '"') return c_string_literal(p);
+  std::string q = "\"";
+  q += c_text(p.substr(1, p.size() - 2));
+  q += '"';
+  return q;
 }
 
 // A type or flag column; a zero character (the dummy rows) as its escape.

@@ -162,11 +162,9 @@ void resolve_uds_placeholder(std::string& line, const char* kind) {
     replacement = "2.3.15";
   else
     found = false;
-  if (!found) {
-    if (!quiet_unresolved()) con("\n\n\nWarning:  Couldn't find UDS information for tag \"%s\"\n\n\n", name.c_str());
-    replacement = "0";
-  }
-  replace_placeholder(line, p, xml_escape(replacement));
+  if (!found && !quiet_unresolved())
+    con("\n\n\nWarning:  Couldn't find UDS information for tag \"%s\"\n\n\n", name.c_str());
+  replace_placeholder(line, p, xml_escape(found ? replacement : std::string("0")));
 }
 
 void write_a2l_file() {

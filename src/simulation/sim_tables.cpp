@@ -92,7 +92,10 @@ void add_sim_table_entry(const std::string& copy_var, int access, uint32_t a, in
   const std::string name = resolve_userblock_name(block->name);
   std::string desc = seq_no != 0 ? std::to_string(seq_no) + " - " + name + " " + text : name + " " + text;
   std::string reg = reg_name(a);
-  if (sub_index >= 1) reg += "_" + std::to_string(sub_index);
+  if (sub_index >= 1) {
+    reg += '_';
+    reg += std::to_string(sub_index);
+  }
   std::string type = block->type();
   if (!pin.empty()) type += "_" + pin;
   const char kind = default_text.empty() ? 'o' : 'x';

@@ -154,6 +154,32 @@ TEST(CanWriteCode, SwitchedOffByAConstantWritesNoCode) {
   EXPECT_TRUE(has(a.hdr(), "extern int " + cn + "_COS_H;\nextern int " + cn + "_COS_L;\n"));
 }
 
+// A constant enable counts as true in any letter case and is written TRUE,
+// the network's as much as the message's; C knows no "true".
+TEST(CanMessageCode, ConstantEnablesInAnyCaseAreWrittenTrue) {
+  struct row {
+    const char* type;
+    const char* enable;
+    void (*gen)(ust_block*);
+  } rows[] = {{"CAN_WRITE", "CAN_WR_EN", gen_can_write},
+              {"CAN_READ", "CAN_RD_EN", gen_can_read},
+              {"CAN_MSG", "CAN_MS_EN", gen_can_msg}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.type);
+    msg_app a;
+    const std::string net = block("J1939_NTW", "S.N", {{"CAN_NTW_EN", "true"}, {"NODE_ID", "17"}},
+                                  {{"RPTtx", "Tx_PGN_", {"S.W"}}, {"RPTrcv", "Rcv_PGN_", {"S.R"}}, {"RPTmsg", "MSG_", {"S.M"}}});
+    const std::string name = r.type == std::string("CAN_WRITE") ? "S.W" : r.type == std::string("CAN_READ") ? "S.R" : "S.M";
+    a.setup(port("S.PA", "S.N") + net + message(r.type, name, {"S.B"}, {{r.enable, "True"}, {"CAN_ID_EN", "TRUE"}}) +
+                block(r.type == std::string("CAN_READ") ? "READ_BYTE" : "WR_BYTE", "S.B"),
+            {"S.PA"});
+    r.gen(a.block(name));
+    EXPECT_TRUE(has(a.code(), " == TRUE) && (TRUE == TRUE) && (TRUE == TRUE)){ // enable\n")) << a.code();
+    EXPECT_FALSE(has(a.code() + a.init(), "true")) << a.code();
+    EXPECT_EQ(a.compile_check(), "");
+  }
+}
+
 TEST(CanReadCode, DecodesStatusValuesAndTimesOutOnce) {
   msg_app a;
   a.setup(port("S.PA", "S.N") + custom_net("S.N", {}, {"S.R"}) +

@@ -130,7 +130,11 @@ struct curve_file_app : block_app {
   static gen_test::values values(const std::string& rev_in) {
     return {{"RATEGRP", "\"10\""}, {"FILE", "\"" + path() + "\""}, {"D_TABLE", "\"TB\""}, {"REV_IN", rev_in}};
   }
-  static std::string path() { return (std::filesystem::temp_directory_path() / "coder_curve_2d_s_test.m").string(); }
+  // A folder of this test process: tests that run at once do not share the file.
+  static std::string path() {
+    static const e2e::workdir dir;
+    return (dir.path() / "coder_curve_2d_s_test.m").string();
+  }
   static void g_dir_write(const std::string& table) { e2e::write_file(path(), table); }
   ~curve_file_app() { std::filesystem::remove(path()); }
 };

@@ -80,10 +80,13 @@ TEST(CrossToolchain, CompilerAcceptsTheMappedOptionProfile) {
 }
 
 TEST(CrossToolchain, ExampleBuildsIntoABigEndianPowerPcElfAndSRecords) {
+  if (!e2e::cross_toolchain_missing().empty()) GTEST_SKIP() << "no cross toolchain: " << e2e::cross_toolchain_missing();
   e2e::workdir w;
+  w.use_default_tool_root();
   w.write("pump.CDR", e2e::read_file(fs::path(FIXTURE_DIR) / "../../examples/pump/pump.CDR"));
-  auto r = w.run({"pump", "AUTORUN"}, "", std::string("CODER_TOOL_ROOT=") + e2e::quote(BUILT_TOOL_ROOT));
+  auto r = w.run({"pump", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(contains(r.out, "warning:")) << r.out;
   EXPECT_TRUE(contains(r.out, "Image converter not configured (CODER_CONVERTER): pump.sr and pump.srz not made.\n"));
   EXPECT_TRUE(contains(r.out, "Package builder not configured (CODER_PACKAGER): pump.kirn not made.\n"));
   EXPECT_FALSE(contains(r.out, "Successful build of application"));
@@ -102,5 +105,30 @@ TEST(CrossToolchain, ExampleBuildsIntoABigEndianPowerPcElfAndSRecords) {
   EXPECT_EQ(std::system(cmd.c_str()), 0) << w.read("srec.txt");
   EXPECT_TRUE(contains(w.read("pump.map"), "TMP_blk.o")) << "the map lists the application's objects";
 }
+
+// Applications of tests/fixtures/zeph_link, each of which once failed to
+// compile or link: ports on the main card and Ethernet, a J1939 network and
+// messages enabled by a lower-case "true", a clock with constant inputs, and
+// the platform without any timed block. Each builds without a warning into a
+// big-endian PowerPC ELF.
+class ZephLink : public testing::TestWithParam<const char*> {};
+
+TEST_P(ZephLink, BuildsWithoutAWarningIntoAPowerPcElf) {
+  if (!e2e::cross_toolchain_missing().empty()) GTEST_SKIP() << "no cross toolchain: " << e2e::cross_toolchain_missing();
+  const std::string app = GetParam();
+  e2e::workdir w;
+  w.use_default_tool_root();
+  w.write(app + ".CDR", e2e::read_file(fs::path(FIXTURE_DIR) / "zeph_link" / (app + ".CDR")));
+  auto r = w.run({app, "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(contains(r.out, "warning:")) << r.out;
+  EXPECT_TRUE(e2e::is_powerpc_elf(w / (app + ".elf")));
+  if (app == "untimed") {  // the free-running thread's call has its routine
+    EXPECT_TRUE(contains(w.read("tmp_vlsp.c"), "void ProcessControlID() \n{\n"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ZephLink, testing::Values("ports_can", "rtc", "untimed"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(DeviceTable, ZephMainCardSerialPortsAndSntp) {
              "ionull", "(char *)0", "(char *)0", "(int *)0", "(VLBOOLEAN *)&Dev0Invalid", "0", "0"}) +
       "   },{\n" +
       entry({"1", "106", "1", "udpInit", "udpOpen", "udpClose", "udpRead", "udpWrite", "udpGetc", "udpPutc",
-             "udpRecvfrom", "udpSendto", "udpCntl", "(char *)0x0", "(char *)&Sockpram1", "(int)NULL", "&mr_b[11]",
+             "udpRecvfrom", "udpSendto", "udpCntl", "(char *)0x0", "(char *)&Sockpram1", "(int *)NULL", "&mr_b[11]",
              "0", "123"}) +
       "   },{\n" +
       entry({"2", "15", "0", "QsmSciInit", "QsmSciOpen", "QsmSciClose", "QsmSciRead", "QsmSciWrite", "QsmSciGetc",
@@ -121,7 +121,9 @@ TEST(DeviceTable, TcpPortsAndMissingStatusOrFault) {
   EXPECT_TRUE(has(t, "      2,\n      107,\n      1,\n      tcpInit,\n"));
   EXPECT_EQ(count_of(t, "      tcpRecv,\n      tcpSend,\n      tcpCntl,\n      (char *)0,\n"), 2);
   EXPECT_TRUE(has(t, "      (char *)&Sockpram2,\n      &mr_i[20],\n      &mr_b[21],\n      0,\n      0,\n"));
-  EXPECT_TRUE(has(t, "      (char *)&Sockpram3,\n      (int)NULL,\n      (int)NULL,\n      0,\n      5001,\n"));
+  // A UDP port's status member is always a null pointer; without a fault
+  // name its fault member is one too, typed as for the other kinds.
+  EXPECT_TRUE(has(t, "      (char *)&Sockpram3,\n      (int *)NULL,\n      (VLBOOLEAN *)NULL,\n      0,\n      5001,\n"));
   EXPECT_TRUE(has(t, "      (char *)&SciIFpram4,\n      (int *)NULL,\n      (VLBOOLEAN *)NULL,\n      4,\n      1,\n"));
   EXPECT_TRUE(has(a.text("tmp_ram.c"), "char *Sockpram1;\nchar *Sockpram2;\nchar *Sockpram3;\n"));
 }

@@ -45,7 +45,7 @@ TEST(SerialRun, ZephMainCardAndEthernetPorts) {
   // 5 COM_A, 6 MOD_A.
   EXPECT_TRUE(contains(init, "\nconst INTEGER ndevs = 7;\n\nconst struct devsw devtab[7] = {\n   {\n      0,\n"));
   EXPECT_TRUE(contains(init, "const int dev_init_table[] =\n   {\n   6,\n   };\n"));
-  EXPECT_TRUE(contains(init, "      (char *)&Sockpram1,\n      (int)NULL,\n"));
+  EXPECT_TRUE(contains(init, "      (char *)&Sockpram1,\n      (int *)NULL,\n"));
   EXPECT_TRUE(contains(init, "      4,\n      107,\n      1,\n      tcpInit,\n"));
   EXPECT_TRUE(contains(init, "      (char *)&SciIFpram6,\n"));
   EXPECT_TRUE(contains(w.read("tmp_ram.c"), "int TCPModPort = 4;\n"));

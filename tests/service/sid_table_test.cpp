@@ -27,15 +27,8 @@ TEST(SidTable, IdentifierKeysAndMultiplexCodes) {
 
   SidAddHandle("B1", "OUT", 11, 0, 0, 1);
   SidAddHandle("B2", "", 22, 0, 0, 1);
-  sid_item_record item;
-  item.name = "F";
-  item.prefix = "B3";
-  item.use_name = true;
-  item.mux_index = 3;
-  SidFloatItem(item);
-  item.prefix = "B4";
-  item.mux_index = 0x4000;
-  SidFloatItem(item);
+  SidFloatItem({.name = "F", .mux_index = 3, .prefix = "B3", .use_name = true});
+  SidFloatItem({.name = "F", .mux_index = 0x4000, .prefix = "B4", .use_name = true});
   struct {
     const char* name;
     int ok;

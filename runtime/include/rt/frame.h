@@ -48,9 +48,12 @@ struct init_modules {
   int a, b, c, d;
 };
 struct act_corr;
+/* The first two members are typed by target: the ZEPH table's end row
+   starts with an actuator correction and an INTEGER, the other targets'
+   rows with a flag and a name; the stand-in takes either. */
 struct act_corr_pcmcia {
-  VLBOOLEAN* used;
-  char* name;
+  void* used;
+  void* name;
   int *a, *b, *c, *d;
   REAL *e, *f, *g, *h;
   char* i;

@@ -134,6 +134,8 @@ extern struct ProductIdentification g_ProductIdentificationModuleId_MemoryDefStr
     g_ProductIdentificationStackId_MemoryDefStruct;
 void EolCalibrationOpen(void);
 void ReadModuleConfig(void);
+/* The controller's identity in EE, filled by GetPnSn. */
+extern uint8 ee_mac_id_msb_1, ee_mac_id_2, ee_mac_id_3, ee_mac_id_4, ee_mac_id_5, ee_mac_id_6;
 extern int Exception_Reset[10];
 extern int Exception_ResetRAM[10];
 int BiosGetStatus(int key);
