@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "can/can_fixture.h"
@@ -13,6 +14,13 @@
 using e2e::contains;
 
 namespace {
+
+// The number stands alone in the text: not inside a longer number or a hex
+// word, such as the words of a compressed table that change with the run's
+// date and may hold its digits by chance.
+bool holds_number(const std::string& text, const std::string& number) {
+  return std::regex_search(text, std::regex("(^|[^0-9A-Za-z_])" + number + "($|[^0-9A-Za-z_])"));
+}
 
 using can_test::block;
 
@@ -145,9 +153,10 @@ TEST(DmE2e, TestsFreezeFramesSpnSupportAndMemoryAccess) {
     EXPECT_TRUE(contains(vlsp, routine)) << routine;
   // The password is in the handler only, and only its owner reads that.
   EXPECT_TRUE(contains(vlsp, "(uint16)4321==Password"));
+  EXPECT_TRUE(holds_number(vlsp, "4321"));
   for (const char* file : {"working", "info", "app.dmp", "tmp_hdr.h", "tmp_ram.c", "tmp_init.c"})
-    EXPECT_FALSE(contains(w.read(file), "4321")) << file;
-  EXPECT_FALSE(contains(r.out, "4321"));
+    EXPECT_FALSE(holds_number(w.read(file), "4321")) << file;
+  EXPECT_FALSE(holds_number(r.out, "4321"));
   const auto perms = std::filesystem::status(w / "tmp_vlsp.c").permissions();
   EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
             std::filesystem::perms::none);
