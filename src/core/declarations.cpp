@@ -40,16 +40,6 @@ const char* const array_type[5] = {"REAL", "INTEGER", "VLBOOLEAN", "struct time_
 const char* const extern_type[5] = {"REAL    ", "INTEGER ", "VLBOOLEAN ", "struct time_event ", "STRNG   "};
 const char* const sizeof_type[5] = {"REAL", "int", "VLBOOLEAN", "struct time_event", "STRNG"};
 
-template <typename F>
-void for_each_record(std::vector<ust_fld>& recs, F&& f) {
-  for (ust_fld& r : recs) {
-    if (r.tpl && r.tpl->kind == 1)
-      for_each_record(r.sub, f);
-    else
-      f(r);
-  }
-}
-
 bool group_has_blocks(int g) { return rate_group_table[g].blocks != nullptr; }
 
 void write_ee_heads(int t) {

@@ -172,6 +172,17 @@ void for_each_block_of_type(ust_block* root, std::string_view type, block_callba
 // Visits every block of the tree in pre-order (node, left, child, right).
 template <typename F>
 void walk_blocks(ust_block* root, F&& f);
+// Visits every plain field record in order, the records of repeat groups in
+// place of the group record.
+template <typename F>
+void for_each_record(std::vector<ust_fld>& recs, F&& f) {
+  for (ust_fld& r : recs) {
+    if (r.tpl && r.tpl->kind == 1)
+      for_each_record(r.sub, f);
+    else
+      f(r);
+  }
+}
 ust_fld* find_field(ust_fld* records, int count, std::string_view name);
 ust_fld* find_field(std::vector<ust_fld>& records, std::string_view name);
 // find_field over all of a block's records, through the block's name index:

@@ -146,16 +146,6 @@ void relink(int g, const std::vector<rg_node*>& order) {
   if (order.empty()) rate_group_table[g].blocks = nullptr;
 }
 
-template <typename F>
-void for_each_record(std::vector<ust_fld>& recs, F&& f) {
-  for (ust_fld& r : recs) {
-    if (r.tpl && r.tpl->kind == 1)
-      for_each_record(r.sub, f);
-    else
-      f(r);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // build_rglists
 

@@ -138,6 +138,17 @@ bool is_comment_descr(const std::string& d) {
   return starts_ci(d, "comment");
 }
 
+// A boolean constant is judged in any letter case, but C knows only TRUE and
+// FALSE: "true" and "*False" are kept as "TRUE" and "*FALSE".
+void normalize_boolean_constant(std::string& value) {
+  size_t at = 0;
+  if (!value.empty() && (value[0] == '*' || value[0] == '#')) at = 1;
+  else if (starts_ci(value, "$mp ")) at = 4;
+  const std::string_view rest = std::string_view(value).substr(at);
+  if (iequals(rest, "TRUE")) value.replace(at, std::string::npos, "TRUE");
+  else if (iequals(rest, "FALSE")) value.replace(at, std::string::npos, "FALSE");
+}
+
 void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_template* tpl,
                   const std::string& suffix, std::string value, std::vector<ust_fld> group, bool used_default) {
   if (!value.empty() && value[0] == '#') cx.configurable = true;
@@ -180,6 +191,7 @@ void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_temp
       }
     }
   }
+  if (letter != 'C' && letter != 'F' && letter != '%' && letter != '"') normalize_boolean_constant(value);
   rec.value = std::move(value);
   rec.used_default = used_default;
   for (int& s : rec.slot) s = -1;

@@ -43,16 +43,6 @@ bool is_tunable_value(const ust_fld* f) {
 
 bool valid_pool(int g, int type) { return g >= 0 && g < 10 && type >= 0 && type < num_value_types; }
 
-template <typename F>
-void for_each_record(std::vector<ust_fld>& recs, F&& f) {
-  for (ust_fld& r : recs) {
-    if (r.tpl && r.tpl->kind == 1)
-      for_each_record(r.sub, f);
-    else
-      f(r);
-  }
-}
-
 const std::unordered_set<std::string>& no_share_types() {
   static const std::unordered_set<std::string> types = {
     "ACCUM", "ACT_6847", "A_FORCE", "AI_6847", "AI_CJ_ZEPH", "AI_KW_6847", "AI_LE_6847", "AI_LL_6847",

@@ -22,6 +22,7 @@
 #include "core/sysinfo.h"
 #include "core/templates.h"
 #include "core/userblock.h"
+#include "core/value_checks.h"
 #include "core/util.h"
 #include "platform/platform.h"
 #include "remote_io/remote_io.h"
@@ -206,6 +207,7 @@ void run(const std::vector<std::string>& args) {
   // 18. Rate-group lists and execution order.
   f_working.print("\nCalled build_rglists()\n");
   build_rglists();
+  check_field_values();
   f_working.print("\nCalled setup_exec_order()\n");
   setup_exec_order();
 

@@ -212,7 +212,7 @@ TEST(LatchAe, WithoutClockOrResetList) {
   EXPECT_TRUE(has(code, "   if (TRUE != FALSE)//RST\n")) << "a constant TRUE reset is coded";
   EXPECT_FALSE(has(code, "//RST_TIME")) << "no reset event without a clock";
   EXPECT_FALSE(has(code, "LATCH_R_TM")) << "no all-cleared event without a clock";
-  EXPECT_TRUE(has(code, "if (true)\n   {\n   mr_b[602] = FALSE;\n   if (!mr_b[607])//ACKN_EDGE\n      {\n"
+  EXPECT_TRUE(has(code, "if (TRUE)\n   {\n   mr_b[602] = FALSE;\n   if (!mr_b[607])//ACKN_EDGE\n      {\n"
                         "      mr_b[607] = TRUE;//ACKN_EDGE\n      }\n"))
       << code;
   EXPECT_FALSE(has(code, "ACKN_TIME"));

@@ -1,0 +1,156 @@
+#include "core/value_checks.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/coder.h"
+#include "core/util.h"
+
+void refuse_field_value(const ust_block* b, const ust_fld& f, std::string_view why) {
+  con("\n\nERROR:  %s.%s: '%s' %s\n\n", b->name.c_str(), f.name.c_str(), field_text(f).c_str(),
+      std::string(why).c_str());
+  coder_exit(2);
+}
+
+const std::string& field_text(const ust_fld& f) {
+  const auto& before = f.init_value();
+  return before && f.src == &f ? *before : f.value;
+}
+
+bool is_tunable_value(const ust_fld& f) {
+  if (f.flags & 2) return true;
+  const std::string& v = field_text(f);
+  if (v.empty()) return false;
+  if (v[0] == '*' || v[0] == '#' || (v.size() >= 4 && iequals(std::string_view(v).substr(0, 4), "$mp "))) return true;
+  // A tunable string keeps its mark inside the quotes.
+  return v[0] == '"' && v.size() > 1 && (v[1] == '*' || v[1] == '#' || v[1] == '$');
+}
+
+bool is_constant_value(const ust_fld& f) {
+  if (f.src && f.src != &f) return false;
+  return !field_text(f).empty() && !is_tunable_value(f);
+}
+
+std::optional<long long> integer_text(std::string_view text) {
+  const std::string t = rtrim(text);
+  if (t.empty()) return std::nullopt;
+  size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  int base = 10;
+  if (t.size() > i + 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) base = 16;
+  if (i >= t.size()) return std::nullopt;
+  for (size_t k = i + (base == 16 ? 2 : 0); k < t.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(t[k]);
+    if (!(base == 16 ? std::isxdigit(c) : std::isdigit(c))) return std::nullopt;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(t.c_str(), &end, base);
+  if (errno == ERANGE || !end || *end) return std::nullopt;
+  return v;
+}
+
+void require_input(const ust_block* b, const ust_fld& f) {
+  if (f.src && f.src != &f) return;
+  if (rtrim(field_text(f)).empty()) refuse_field_value(b, f, why_empty);
+}
+
+namespace {
+
+// The template range "(lo hi)" of a field; false when it gives none.
+bool template_range(const ust_fld& f, long long& lo, long long& hi) {
+  if (!f.tpl) return false;
+  std::string r = f.tpl->range;
+  if (r.size() < 5 || r.front() != '(' || r.back() != ')') return false;
+  r = r.substr(1, r.size() - 2);
+  const size_t blank = r.find(' ');
+  if (blank == std::string::npos) return false;
+  const auto a = integer_text(r.substr(0, blank));
+  const auto z = integer_text(ltrim(r.substr(blank + 1)));
+  if (!a || !z) return false;
+  lo = *a;
+  hi = *z;
+  return true;
+}
+
+bool is_identifier(std::string_view s) {
+  if (s.empty() || !is_ident_start(static_cast<unsigned char>(s[0]))) return false;
+  for (char c : s)
+    if (!is_ident_char(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool is_number_text(std::string_view s) {
+  const std::string t = rtrim(s);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return end && *end == '\0' && end != t.c_str();
+}
+
+// A text that reads like a link to an output: a dotted name.
+bool looks_like_reference(std::string_view s) {
+  return !s.empty() && is_ident_start(static_cast<unsigned char>(s[0])) && s.find('.') != std::string_view::npos;
+}
+
+bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+
+void check_constant(ust_block* b, ust_fld& f) {
+  const std::string text = rtrim(field_text(f));
+  if (text.empty()) return;
+  const char letter = f.tpl->type_letter();
+  const bool linkable = has(f.tpl->attrs, 'N');
+  // A dotted name that is not a block is a link to nothing.
+  if (looks_like_reference(text) && !find_block(block_tree, text)) {
+    if (linkable && letter != 'C') refuse_field_value(b, f, why_no_output);
+  }
+  const bool quoted = text[0] == '"' || text[0] == '\'';
+  switch (letter) {
+    case 'I':
+    case 'R':
+    case 'U': {
+      if (is_identifier(text)) return;  // TRUE, FALSE or a constant of the runtime
+      const auto v = integer_text(text);
+      if (!v) {
+        // A real compiles where an integer is read (templates give "1.0").
+        if (quoted || !is_number_text(text)) refuse_field_value(b, f, why_not_integer);
+        return;
+      }
+      const long long lo = letter == 'U' ? 0 : INT32_MIN;
+      const long long hi = letter == 'U' ? UINT32_MAX : INT32_MAX;
+      if (*v < lo || *v > hi) refuse_field_value(b, f, why_too_large);
+      return;
+    }
+    case 'A':
+      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_number);
+      return;
+    case 'B':
+      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_boolean);
+      return;
+    case 'T':
+      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_time);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void require_in_range(const ust_block* b, const ust_fld& f) {
+  if (!is_constant_value(f)) return;
+  long long lo = 0, hi = 0;
+  const auto v = integer_text(field_text(f));
+  if (!v) refuse_field_value(b, f, why_not_integer);
+  if (!template_range(f, lo, hi) || (*v >= lo && *v <= hi)) return;
+  refuse_field_value(b, f, "is outside the range " + f.tpl->range);
+}
+
+void check_field_values() {
+  walk_blocks(block_tree, [](ust_block* b) {
+    for_each_record(b->flds, [&](ust_fld& f) {
+      if (!f.tpl || !f.tpl->has_line() || !is_constant_value(f)) return;
+      check_constant(b, f);
+    });
+  });
+}

@@ -1,0 +1,42 @@
+// Field values the generated C could not hold are refused before any code is
+// written, naming the block, the field and the text:
+//   "ERROR:  <block>.<field>: '<text>' <why>", exit 2.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model.h"
+
+// Why texts of the refusals.
+inline constexpr const char* why_no_output = "names no output";
+inline constexpr const char* why_not_integer = "is not an integer";
+inline constexpr const char* why_not_number = "is not a number";
+inline constexpr const char* why_not_boolean = "is not a boolean";
+inline constexpr const char* why_not_time = "is not a time";
+inline constexpr const char* why_too_large = "does not fit a 32-bit integer";
+inline constexpr const char* why_empty = "is empty: the input needs a link or a value";
+
+// Ends the run with exit code 2 over a field's value, shown as the author
+// wrote it (before storage replaced it).
+[[noreturn]] void refuse_field_value(const ust_block* b, const ust_fld& f, std::string_view why);
+
+// The field's value as read: the text before the storage pass, if it ran.
+const std::string& field_text(const ust_fld& f);
+// A tunable value ('*', '#' or "$mp " in front, or marked by the storage pass).
+bool is_tunable_value(const ust_fld& f);
+// A constant: not linked, not tunable, not empty.
+bool is_constant_value(const ust_fld& f);
+// The whole text as a decimal or 0x hexadecimal integer (sign allowed,
+// trailing blanks ignored); nothing when it is none or beyond 64 bits.
+std::optional<long long> integer_text(std::string_view text);
+
+// An input without a link and without a value is refused.
+void require_input(const ust_block* b, const ust_fld& f);
+// A constant integer that sizes an array, a loop or a case label must lie in
+// the template's range "(lo hi)"; linked and tunable values are not judged.
+void require_in_range(const ust_block* b, const ust_fld& f);
+
+// After the inputs are linked: every input that reads a dotted reference
+// must read an output, and every constant must be of its field's kind.
+void check_field_values();
