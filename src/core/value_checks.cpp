@@ -112,8 +112,9 @@ void check_constant(ust_block* b, ust_fld& f) {
       if (is_identifier(text)) return;  // TRUE, FALSE or a constant of the runtime
       const auto v = integer_text(text);
       if (!v) {
-        // A real compiles where an integer is read (templates give "1.0").
-        if (quoted || !is_number_text(text)) refuse_field_value(b, f, why_not_integer);
+        // A real is no integer, unless the template itself gives one ("1.0").
+        if (quoted || !is_number_text(text) || !is_number_text(f.tpl->dflt) || integer_text(f.tpl->dflt))
+          refuse_field_value(b, f, why_not_integer);
         return;
       }
       const long long lo = letter == 'U' ? 0 : INT32_MIN;

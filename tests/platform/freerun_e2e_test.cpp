@@ -96,7 +96,7 @@ TEST(FreerunThread, IntervalInputsMustAgree) {
   };
   run_files same = run_platform(intrvl("S.I1", "1000") + intrvl("S.I2", "1000"), false);
   EXPECT_EQ(same.code, 0) << same.out;
-  run_files differ = run_platform(intrvl("S.I1", "1000") + intrvl("S.I2", "1000.0"), false);
+  run_files differ = run_platform(intrvl("S.I1", "1000") + intrvl("S.I2", "2000"), false);
   EXPECT_EQ(differ.code, 2);
   EXPECT_TRUE(contains(differ.out, "\n\nERROR: INTERVAL input on all AI_INTRVL blocks must be the same value.\n\n"))
       << differ.out;
