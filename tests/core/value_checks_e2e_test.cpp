@@ -1,0 +1,74 @@
+// Values the generated C cannot hold are refused after the inputs are linked,
+// naming block, field and text; every other value codes and compiles.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/app_builder.h"
+#include "core/value_checks.h"
+#include "e2e.h"
+
+namespace {
+
+using e2e::contains;
+using e2e::workdir;
+
+// A ZEPH application with an ADD block whose inputs are given, an I_NAME
+// block reading in, and a LAG whose time constant is given.
+std::string app_with(const std::string& add_in, const std::string& int_in, const std::string& enable = "TRUE") {
+  return app::file(std::string(app::zeph) +
+                   app::block("ADD", "S.ADD_1", {{"RATEGRP", "\"10\""}, {"B_ENABLE", enable}},
+                              {{{"IN_", add_in}}, {{"IN_", "1.5"}}}) +
+                   app::block("I_NAME", "S.N", {{"RATEGRP", "\"10\""}, {"IN", int_in}}));
+}
+
+TEST(ValueChecks, RefusalsNameBlockFieldAndText) {
+  const struct {
+    std::string add_in, int_in, message;
+  } cases[] = {
+      {"NOWHERE.X.OUT", "1", "ERROR:  S.ADD_1.IN_1: 'NOWHERE.X.OUT' names no output\n"},
+      {"S.N.NOPE", "1", "ERROR:  S.ADD_1.IN_1: 'S.N.NOPE' names no output\n"},
+      {"\"text\"", "1", "ERROR:  S.ADD_1.IN_1: '\"text\"' is not a number\n"},
+      {"1.0", "\"text\"", "ERROR:  S.N.IN: '\"text\"' is not an integer\n"},
+      {"1.0", "2.5", "ERROR:  S.N.IN: '2.5' is not an integer\n"},
+      {"1.0", "2147483648", "ERROR:  S.N.IN: '2147483648' does not fit a 32-bit integer\n"},
+      {"1.0", "A.B", "ERROR:  S.N.IN: 'A.B' names no output\n"},
+  };
+  for (const auto& c : cases) {
+    workdir w;
+    w.write("app.CDR", app_with(c.add_in, c.int_in));
+    const auto r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, 2) << c.message << r.out;
+    EXPECT_TRUE(contains(r.out, "\n\n" + c.message + "\n")) << c.message << r.out;
+    EXPECT_FALSE(contains(r.out, "Building the generated application")) << "refused before the build";
+  }
+}
+
+// Values that compile are kept: bare names, negative and large integers of
+// 32 bits, a link, and booleans in any letter case, which reach C as TRUE
+// and FALSE.
+TEST(ValueChecks, ValuesThatCompileAreKept) {
+  workdir w;
+  w.write("app.CDR", app_with("S.N.I_NAME", "-2147483647", "true"));
+  auto r = w.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(contains(w.read("tmp_blk.c"), "true"));
+
+  workdir f;
+  f.write("app.CDR", app_with("-1", "FALSE", "False"));
+  r = f.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string blk = f.read("tmp_blk.c");
+  EXPECT_FALSE(contains(blk, "False"));
+}
+
+TEST(ValueChecks, IntegerTexts) {
+  EXPECT_EQ(integer_text("12"), 12);
+  EXPECT_EQ(integer_text("-7 "), -7);
+  EXPECT_EQ(integer_text("0x1F"), 31);
+  EXPECT_EQ(integer_text("+3"), 3);
+  for (const char* no : {"", "-", "2.5", "1e3", "0x", "12a", "\"1\"", "99999999999999999999"})
+    EXPECT_FALSE(integer_text(no).has_value()) << no;
+}
+
+}  // namespace
