@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -31,6 +32,8 @@ struct fixture {
   fs::path dir;
   std::string base;
 };
+
+void PrintTo(const fixture& f, std::ostream* os) { *os << (f.dir.filename() / f.base).string(); }
 
 std::vector<fixture> corpus() {
   std::vector<fixture> v;
@@ -262,6 +265,37 @@ TEST_P(Edits, EndInARefusalOrBuild) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Edits, ::testing::Range(0, shards));
+
+// Every application of the corpus codes completely, compiles and links for
+// the target, and builds its simulation library.
+class Corpus : public ::testing::TestWithParam<fixture> {};
+
+TEST_P(Corpus, CodesAndBuilds) {
+  const fixture& fx = GetParam();
+  for (const bool simulate : {false, true}) {
+    workdir w;
+    for (const auto& e : fs::directory_iterator(fx.dir))
+      if (e.is_regular_file() && (e.path().extension() != ".CDR" || e.path().stem() == fx.base))
+        fs::copy_file(e.path(), w / e.path().filename().string(), fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = {fx.base, "AUTORUN"};
+    std::string env = password_env;
+    if (simulate) {
+      args.push_back("SIMULATE");
+      w.use_real_host_compilers();
+      env += " CODER_TOOL_ROOT=" + quote(BUILT_TOOL_ROOT);
+    }
+    const e2e::result r = w.run(args, "pw\npw\npw\npw\n", env);
+    EXPECT_EQ(r.code, 0) << (simulate ? "SIMULATE:\n" : "target:\n") << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Corpus, ::testing::ValuesIn(corpus()),
+                         [](const ::testing::TestParamInfo<fixture>& i) {
+                           std::string n = i.param.dir.filename().string() + "_" + i.param.base;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 
 // The walker finds the value lines of a block, inside repeat groups too, and
 // nothing of the header, type, name, count and END_REPEAT lines.
