@@ -147,11 +147,42 @@ void require_in_range(const ust_block* b, const ust_fld& f) {
   refuse_field_value(b, f, "is outside the range " + f.tpl->range);
 }
 
+namespace {
+
+// A block switched off by a constant enable writes nothing of its inputs.
+bool switched_off(ust_block* b) {
+  const ust_fld* en = find_block_field(b, "B_ENABLE");
+  return en && en->tpl && has(en->tpl->dir, '<') && is_constant_value(*en) && !iequals(field_text(*en), "TRUE");
+}
+
+// An input the template marks as required ('!') must be linked or given.
+bool required_input(const ust_fld& f) {
+  const char letter = f.tpl->type_letter();
+  return f.tpl->mark == "!" && has(f.tpl->dir, '<') && has(f.tpl->attrs, 'N') && letter != 'C' && letter != 'F';
+}
+
+// The shared-memory region blocks end their element lists at the first blank
+// instance (their generator refuses a gap), so a blank element is no fault.
+bool blank_elements_end_a_list(const ust_block* b) {
+  const std::string& t = b->type();
+  return t == "SH_MEM_PROD" || t == "SH_MEM_CONS";
+}
+
+void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_required) {
+  for (ust_fld& f : recs) {
+    if (!f.tpl) continue;
+    if (f.tpl->kind == 1) {
+      check_records(b, f.sub, check_required && !blank_elements_end_a_list(b));
+      continue;
+    }
+    if (!f.tpl->has_line()) continue;
+    if (check_required && required_input(f)) require_input(b, f);
+    if (is_constant_value(f)) check_constant(b, f);
+  }
+}
+
+}  // namespace
+
 void check_field_values() {
-  walk_blocks(block_tree, [](ust_block* b) {
-    for_each_record(b->flds, [&](ust_fld& f) {
-      if (!f.tpl || !f.tpl->has_line() || !is_constant_value(f)) return;
-      check_constant(b, f);
-    });
-  });
+  walk_blocks(block_tree, [](ust_block* b) { check_records(b, b->flds, !switched_off(b)); });
 }

@@ -33,6 +33,7 @@ TEST(ValueChecks, RefusalsNameBlockFieldAndText) {
       {"1.0", "2.5", "ERROR:  S.N.IN: '2.5' is not an integer\n"},
       {"1.0", "2147483648", "ERROR:  S.N.IN: '2147483648' does not fit a 32-bit integer\n"},
       {"1.0", "A.B", "ERROR:  S.N.IN: 'A.B' names no output\n"},
+      {"", "1", "ERROR:  S.ADD_1.IN_1: '' is empty: the input needs a link or a value\n"},
   };
   for (const auto& c : cases) {
     workdir w;
@@ -46,7 +47,7 @@ TEST(ValueChecks, RefusalsNameBlockFieldAndText) {
 
 // Values that compile are kept: bare names, negative and large integers of
 // 32 bits, a link, and booleans in any letter case, which reach C as TRUE
-// and FALSE.
+// and FALSE; an empty required input of a block switched off is no fault.
 TEST(ValueChecks, ValuesThatCompileAreKept) {
   workdir w;
   w.write("app.CDR", app_with("S.N.I_NAME", "-2147483647", "true"));
@@ -54,8 +55,9 @@ TEST(ValueChecks, ValuesThatCompileAreKept) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_FALSE(contains(w.read("tmp_blk.c"), "true"));
 
+  // A block switched off by a constant enable writes nothing of its inputs.
   workdir f;
-  f.write("app.CDR", app_with("-1", "FALSE", "False"));
+  f.write("app.CDR", app_with("", "FALSE", "False"));
   r = f.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string blk = f.read("tmp_blk.c");

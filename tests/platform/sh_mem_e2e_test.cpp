@@ -180,7 +180,8 @@ TEST(SharedMemoryRun, Refusals) {
        "Error:  SH_MEM_PROD block S.PROD must reference at least one physical transport block.\n"},
       {"gap", ports("S.PROD", "S.CONS") + consumer() +
                   gen_test::template_block("SH_MEM_PROD", "S.PROD",
-                                           {{"RATEGRP", "\"10\""}, {"BOOL_2", "TRUE"}}, {{"BOOL_RPT", 2}}),
+                                           {{"RATEGRP", "\"10\""}, {"SOURCE_ID", "3"}, {"SYNC_TRIG", "FALSE"}, {"BOOL_2", "TRUE"}},
+                                           {{"BOOL_RPT", 2}}),
        "The BOOL_1 input for block S.PROD is blank, please specify only memory regions with consecutive non-blank "
        "repeat fields."},
       {"real-time network", ports("S.PROD", "S.CONS", "RT_CAN_NTW") + producer() + consumer(),
