@@ -519,6 +519,9 @@ void read_i(ust_block* s, const char* t, const bytes_of& d, can_order order, int
 }  // namespace
 
 void take_sim_address(ust_block* b, unsigned long base) {
+  // A signal named by several entries, of one message or of several, keeps
+  // the register it took first: every entry reads or writes that one.
+  if (b->kw[KW_TUNE_MARK] != 0) return;
   b->kw[KW_TUNE_MARK] =
       static_cast<int>(static_cast<unsigned int>(base + 16UL * static_cast<unsigned long>(can_sim_address_counter++)));
 }

@@ -13,7 +13,8 @@ extern int can_sim_address_counter;
 inline unsigned long sim_address(ust_block* b) {
   return static_cast<unsigned long>(static_cast<unsigned int>(b->kw[KW_TUNE_MARK]));
 }
-// Gives a signal block the next simulated register above base.
+// Gives a signal block the next simulated register above base, unless it
+// has taken one already.
 void take_sim_address(ust_block* b, unsigned long base);
 
 // Pack one transmit signal block (WRITE_B, WR_BYTE, WRITE_A, WRITE_I) into

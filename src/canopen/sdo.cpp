@@ -25,6 +25,13 @@ std::vector<ust_block*> entries(ust_block* b, const char* group, const char* ent
   return v;
 }
 
+// A consumer's simulated register: one named by several entries reads the
+// register it took first.
+unsigned long consumer_register(ust_block* s) {
+  take_sim_address(s, 0xF0000000UL);
+  return sim_address(s);
+}
+
 void refuse_empty_group(ust_block* b, const char* kind, const char* group) {
   con("\n\n\n\n\n\n");
   con("ERROR:  CO_SDO block -- %s -- \n", b->name.c_str());
@@ -163,7 +170,7 @@ void unpack(sdo_ctx& c, const std::vector<ust_block*>& consumers) {
       f.print("                  disable(&ps);\n");
       f.print("                  %s = (%s>>%d)&0x03;\n", x, data, shift);
       f.print("                  restore(ps);\n");
-      if (simulate_mode) f.print("   %s = VURE_vmeRdUint16(0x%8lX);\n", x, take_sim_read_register(s));
+      if (simulate_mode) f.print("   %s = VURE_vmeRdUint16(0x%8lX);\n", x, consumer_register(s));
       f.print("                  if(%s == 3) {// Not Supported\n", x);
       f.print("                     %s = TRUE;\n", out("NOT_SUP"));
       f.print("                     %s = TRUE;\n", out("BOUT"));
@@ -189,7 +196,7 @@ void unpack(sdo_ctx& c, const std::vector<ust_block*>& consumers) {
       const char* x = tmp.c_str();
       f.print("//    8 bit Read on byte boundary\n");
       f.print("                  %s = (%s>>%d)&0xff;\n", x, data, shift);
-      if (simulate_mode) f.print("   %s = VURE_vmeRdUint16(0x%8lX);\n", x, take_sim_read_register(s));
+      if (simulate_mode) f.print("   %s = VURE_vmeRdUint16(0x%8lX);\n", x, consumer_register(s));
       for (int k = 0; k < 8; ++k) {
         const std::string bit = "BIT_" + std::to_string(k);
         f.print("                  if (%s & 0x%02X)\n", x, 1u << k);
@@ -213,7 +220,7 @@ void unpack(sdo_ctx& c, const std::vector<ust_block*>& consumers) {
       f.print("                     %s = 0;\n", out("AOUT"));
       f.print("                  else\n");
       f.print("                     %s = *tptr1;\n", out("AOUT"));
-      if (simulate_mode) f.print("   %s = VURE_vmeRdReal(0x%8lX);\n", out("AOUT"), take_sim_read_register(s));
+      if (simulate_mode) f.print("   %s = VURE_vmeRdReal(0x%8lX);\n", out("AOUT"), consumer_register(s));
       p += 4;
     } else {
       const int bits = bits_of(s);
@@ -226,7 +233,7 @@ void unpack(sdo_ctx& c, const std::vector<ust_block*>& consumers) {
       if (simulate_mode) {
         const std::string tmp = temporary(s);
         const char* x = tmp.c_str();
-        const unsigned long a = take_sim_read_register(s);
+        const unsigned long a = consumer_register(s);
         f.print("   %s = VURE_vmeRdUint16(0x%8lX);\n", x, a);
         f.print("   %s = (%s << 16);\n", x, x);
         f.print("   %s += VURE_vmeRdUint16(0x%8lX);\n", x, a + 2);

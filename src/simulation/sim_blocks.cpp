@@ -39,6 +39,7 @@ bool is_output(const std::string& t) { return t == "ASIM_OUT" || t == "BSIM_OUT"
 void reset_sim_blocks() {
   sim_in_count = sim_out_count = 0;
   reset_fbus_sim();
+  reset_can_sim();
 }
 
 void assign_sim_block_addresses(ust_block* tree) {

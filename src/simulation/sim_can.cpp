@@ -1,6 +1,7 @@
 // The CAN traffic in the simulation: every port's network status values and
 // the signals of its messages become registers with their rows.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ const status_value port_status[] = {
     {"BKUP_ERR", "0", "BKUP_ERR", true},
 };
 
+// The blocks whose registers are declared so far: a port named twice on
+// the main card, a network or status block named by several ports, a
+// signal named by several entries (of one message or of several) and a
+// gas valve named twice have their registers once.
+std::set<const ust_block*> mapped_blocks;
+
+bool first_mapping(const ust_block* b) { return mapped_blocks.insert(b).second; }
+
 // The status values of a block, 16 apart from its first status register;
 // the simulator supplies them all.
 template <size_t N>
@@ -60,8 +69,10 @@ void map_status(ust_block* b, const status_value (&values)[N]) {
 }
 
 // One signal block: a read signal is an input of the program, a write
-// signal an output.
+// signal an output. A signal that no generated code took a register for
+// (its messages were never coded) maps nothing.
 void map_signal(ust_block* s) {
+  if (sim_addr(s) == 0 || !first_mapping(s)) return;
   static const struct {
     const char* type;
     can_form form;
@@ -95,8 +106,13 @@ void map_message(ust_block* m) {
   }
 }
 
-void map_messages(ust_block* network, const char* group, const char* entry) {
-  for (ust_block* m : can_group_blocks(network, group, entry)) map_message(m);
+// The messages of one list of a network that carry signals there: a
+// transmit list maps its CAN_WRITE blocks (a J1939_BAM or J1939_CURV maps
+// nothing), the triggered list its CAN_MSG blocks, a custom network's
+// receive list its CAN_READ blocks.
+void map_messages(ust_block* network, const char* group, const char* entry, const char* type) {
+  for (ust_block* m : can_group_blocks(network, group, entry))
+    if (m->type() == type) map_message(m);
 }
 
 using block_mapper = void (*)(ust_block*);
@@ -165,21 +181,23 @@ bool sim_block_enabled(const ust_block* b) {
   return en.src || is_true_text(en.value);
 }
 
+void reset_can_sim() { mapped_blocks.clear(); }
+
 void sim_map_j1939_network(ust_block* n) {
-  map_messages(n, "RPTtx", "Tx_PGN_");
+  map_messages(n, "RPTtx", "Tx_PGN_", "CAN_WRITE");
   for (ust_block* m : can_group_blocks(n, "RPTrcv", "Rcv_PGN_")) {
     const std::string& t = m->type();
     if (t == "CAN_READ" || t == "J1939_RDMP" || t == "J1939_MSG") map_message(m);
   }
-  map_messages(n, "RPTmsg", "MSG_");
+  map_messages(n, "RPTmsg", "MSG_", "CAN_MSG");
   for (ust_block* d : can_group_blocks(n, "RPT_VZ_DEV", "VZ_DEV_"))
-    if (d->type() == "J1939_MVIX") sim_map_j1939_morvix(d);
+    if (d->type() == "J1939_MVIX" && first_mapping(d)) sim_map_j1939_morvix(d);
 }
 
 void sim_map_custom_network(ust_block* n) {
-  map_messages(n, "RPTtx", "Tx_");
-  map_messages(n, "RPTmsg", "MSG_");
-  map_messages(n, "RPTrcv", "Rcv_");
+  map_messages(n, "RPTtx", "Tx_", "CAN_WRITE");
+  map_messages(n, "RPTmsg", "MSG_", "CAN_MSG");
+  map_messages(n, "RPTrcv", "Rcv_", "CAN_READ");
 }
 
 void sim_map_canopen_network(ust_block* n) {
@@ -217,7 +235,9 @@ void sim_map_rt_can_network(ust_block* n) {
 }
 
 void sim_map_can_port(ust_block* port) {
+  if (!first_mapping(port)) return;
   for (ust_block* n : can_group_blocks(port, "RPT", "CAN_NTW_")) {
+    if (!first_mapping(n)) continue;
     const std::string& t = n->type();
     if (t == "J1939_NTW")
       sim_map_j1939_network(n);
@@ -228,6 +248,6 @@ void sim_map_can_port(ust_block* port) {
     else if (t == "RT_CAN_NTW")
       sim_map_rt_can_network(n);
   }
-  if (ust_block* s = can_field_block(port, "CAN_P_STAT"); s && s->tpl && s->type() == "CAN_P_STAT")
+  if (ust_block* s = can_field_block(port, "CAN_P_STAT"); s && s->tpl && s->type() == "CAN_P_STAT" && first_mapping(s))
     map_status(s, port_status);
 }

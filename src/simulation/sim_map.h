@@ -47,6 +47,8 @@ void sim_map_j1939_network(ust_block* n);
 void sim_map_custom_network(ust_block* n);
 void sim_map_canopen_network(ust_block* n);
 void sim_map_rt_can_network(ust_block* n);
+// Forgets the blocks mapped (a fresh run).
+void reset_can_sim();
 // The forms of a CAN value: one register, or a two-word value whose high
 // word is at R and low word at R + 2; inputs are supplied by the simulator.
 enum class can_form {

@@ -69,4 +69,44 @@ TEST(SimCan, StatusValuesAndMessageSignals) {
   }
 }
 
+// Every block's registers are declared once: a port named twice, a status
+// block named by two ports, a signal named twice by one message and again
+// by another; a J1939_BAM in a transmit list maps nothing, and a signal
+// whose messages were never coded (it has no register) maps nothing.
+TEST(SimCan, EachBlockMappedOnce) {
+  sim_fixture fx;
+  fx.read(app::block("CAN_PORT", "S.PA", with_rg({{"CAN_P_STAT", "S.PS"}}), {{{"CAN_NTW_", "S.J"}}}) +
+          app::block("CAN_PORT", "S.PB", with_rg({{"CAN_P_STAT", "S.PS"}}), {{{"CAN_NTW_", "S.CU"}}}) +
+          app::block("CAN_P_STAT", "S.PS", with_rg({})) +
+          app::block("J1939_NTW", "S.J", with_rg({}), {{{"Tx_PGN_", "S.BAM"}}, {{"Tx_PGN_", "S.CW"}}}) +
+          app::block("CUSTOM_NTW", "S.CU", with_rg({}), {{{"Tx_", "S.CW2"}}}) +
+          app::block("J1939_BAM", "S.BAM", with_rg({}), {{{"DATA_", "S.BA"}}, {{"DATA_", "S.WA"}}}) +
+          app::block("CAN_WRITE", "S.CW", with_rg({}), {{{"DATA_", "S.WA"}}, {{"DATA_", "S.WA"}}, {{"DATA_", "S.WB"}}}) +
+          app::block("CAN_WRITE", "S.CW2", with_rg({}), {{{"DATA_", "S.WA"}}, {{"DATA_", "S.WN"}}}) +
+          app::block("WRITE_A", "S.WA", with_rg({})) + app::block("WRITE_A", "S.BA", with_rg({})) +
+          app::block("WRITE_B", "S.WB", with_rg({})) + app::block("WRITE_B", "S.WN", with_rg({})));
+  fx.block("S.PS")->sim_status_base() = static_cast<int>(0xE0000000u);
+  set_sim_addr(fx.block("S.WA"), 0xF8000000);
+  set_sim_addr(fx.block("S.BA"), 0xF0000010);
+  set_sim_addr(fx.block("S.WB"), 0xF8000020);
+  for (const char* port : {"S.PA", "S.PB", "S.PA"}) sim_map_can_port(fx.block(port));
+  const std::string otab = fx.sim("tmp_otab.txt"), itab = fx.sim("tmp_itab.txt"), h = fx.sim("tmp_sim.h");
+  auto count = [](const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(otab, "\"S.WA\""), 1) << otab;
+  EXPECT_EQ(count(otab, "\"S.WB\""), 1) << otab;
+  EXPECT_EQ(count(otab, "\"S.BA\"") + count(otab, "\"S.WN\""), 0) << otab;
+  EXPECT_EQ(count(itab, "\"S.PS\""), 3) << itab;
+  for (const char* reg : {"wxF8000000;", "wxF8000002;", "wxF8000020;", "wxE0000000;", "wxE0000020;"})
+    EXPECT_EQ(count(h, std::string("extern \"C\" uint16 *") + reg), 1) << reg;
+  EXPECT_FALSE(contains(h, "wxF0000010")) << h;
+  EXPECT_FALSE(contains(h, "uint16 *wx0;")) << h;
+  // Every register declared is a case once in each switch of its direction.
+  EXPECT_EQ(count(fx.sim("f_simT"), "case 0x"), 3);
+  EXPECT_EQ(count(fx.sim("f_simR"), "case 0x"), 4);
+}
+
 }  // namespace
