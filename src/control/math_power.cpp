@@ -7,6 +7,7 @@
 #include "core/gen_kit.h"
 #include "core/platform.h"
 #include "core/rc.h"
+#include "core/value_checks.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ void gen_running_avg(ust_block* b) {
   const char* rst = val(b, 3);
   const char* in = val(b, 4);
   const char* rst_in = val(b, 5);
+  // The window's length sizes its array.
+  require_in_range(b, fld(b, 6));
   const char* events = val(b, 6);
   const ust_fld& log_rate = fld(b, 7);
   const char* startup = val(b, 8);

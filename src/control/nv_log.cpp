@@ -14,6 +14,7 @@
 #include "core/gen_kit.h"
 #include "core/pieces.h"
 #include "core/platform.h"
+#include "core/value_checks.h"
 
 int nv_log_blocks = 0;
 
@@ -201,6 +202,8 @@ void gen_nv_log(ust_block* b) {
   }
   const ust_fld& en = fld(b, S_ENABLE);
   if (!enable_open(b, en)) return;
+  // Every value logged is read from a link or given.
+  for (int i = 0; i < n; ++i) require_input(b, p.f(i, R_IN));
   if (++nv_log_blocks > 1) {
     con("\n\n\n\n\n\nError in NV_LOG -");
     con("block may only be used once per application\n\n\n");

@@ -155,10 +155,13 @@ bool switched_off(ust_block* b) {
   return en && en->tpl && has(en->tpl->dir, '<') && is_constant_value(*en) && !iequals(field_text(*en), "TRUE");
 }
 
-// An input the template marks as required ('!') must be linked or given.
-bool required_input(const ust_fld& f) {
+// An input or setting the template marks as required ('!') must be linked
+// or given; text and file names may be empty, a list of choices has its own
+// check.
+bool required_value(const ust_fld& f) {
   const char letter = f.tpl->type_letter();
-  return f.tpl->mark == "!" && has(f.tpl->dir, '<') && has(f.tpl->attrs, 'N') && letter != 'C' && letter != 'F';
+  return f.tpl->mark == "!" && (letter == 'A' || letter == 'I' || letter == 'R' || letter == 'U' || letter == 'B' ||
+                                letter == 'T' || letter == 'S');
 }
 
 // The shared-memory region blocks end their element lists at the first blank
@@ -176,7 +179,7 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_required
       continue;
     }
     if (!f.tpl->has_line()) continue;
-    if (check_required && required_input(f)) require_input(b, f);
+    if (check_required && required_value(f)) require_input(b, f);
     if (is_constant_value(f)) check_constant(b, f);
   }
 }
