@@ -236,6 +236,10 @@ bool is_scratch_storage(const std::string& s) {
 
 bool dir_has(const ust_fld* f, char c) { return f->tpl && f->tpl->dir.find(c) != std::string::npos; }
 
+// The value of an addressed input (the IP_ADDRESS value) as its rows take
+// its address; an empty one keeps its NULL row.
+std::string addressed_value(ust_fld* f) { return f->value.empty() ? f->value : address_of_value(f); }
+
 void offer_field(ust_block* b, ust_fld* f, char cls, const std::string& group) {
   if (f->tpl && f->tpl->kind == 1) {
     for (auto& s : f->sub) offer_field(b, &s, cls, group);
@@ -253,7 +257,8 @@ void offer_field(ust_block* b, ust_fld* f, char cls, const std::string& group) {
     return;
   }
   if (dir_has(f, '<') && f->tpl->name == b->type()) {
-    write_bulk_row(type, cls, ' ', f->value, after_first_dot(ref), group, ",");
+    write_bulk_row(type, cls, ' ', debug_tables_wanted() ? addressed_value(f) : f->value, after_first_dot(ref), group,
+                   ",");
     return;
   }
   if (!f->has_refname()) return;
@@ -345,7 +350,8 @@ void write_quick_variable(ust_fld* f, bool configure, const std::string& prompt)
       write_quick_var_row('C', flag, f->value, prompt);
     return;
   }
-  if (f->blk && dir_has(f, '<') && f->tpl->name == f->blk->type()) write_quick_var_row(type, ' ', f->value, prompt);
+  if (f->blk && dir_has(f, '<') && f->tpl->name == f->blk->type())
+    write_quick_var_row(type, ' ', addressed_value(f), prompt);
 }
 
 // The address of a header's enable: its storage when connected, else a

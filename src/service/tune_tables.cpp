@@ -1,5 +1,6 @@
 #include "service/tune_tables.h"
 
+#include <cmath>
 #include <new>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "core/rc.h"
 #include "core/storage.h"
 #include "core/sysinfo.h"
+#include "core/value_checks.h"
 #include "service/description_files.h"
 #include "service/handles.h"
 #include "service/service_process.h"
@@ -73,9 +75,11 @@ const std::string& limit_text(const ust_fld* f) {
   return f ? f->value : none;
 }
 
-// A limit written as its text, 0 when the tune block leaves it blank.
+// A limit written as its text, 0 when the tune block leaves it blank. A
+// number that the integer column would keep as another number is refused.
 std::string as_written(const ust_fld* f) {
   const std::string& t = limit_text(f);
+  if (f && f->blk && number_in_word(t) == word_fit::too_large) refuse_field_value(f->blk, *f, why_too_large);
   return t.empty() ? "0" : t;
 }
 
@@ -100,6 +104,14 @@ void note_limits_index(const tune_entry& e, int k) {
   limits_index[t][static_cast<size_t>(slot)] = k;
 }
 
+// A real limit as the rows write it; a number beyond every real (1e999)
+// has no constant that compiles.
+double real_limit(const ust_fld* f) {
+  const double v = rc_value(limit_text(f));
+  if (!std::isfinite(v) && f && f->blk) refuse_field_value(f->blk, *f, why_beyond_real);
+  return v;
+}
+
 enum class column { real, integer, timer };
 
 void write_entries(const tune_list& list, column kind) {
@@ -110,8 +122,8 @@ void write_entries(const tune_list& list, column kind) {
     f_init.print("   {(ADDRESS)&%s,", e.name.c_str());
     switch (kind) {
       case column::real:
-        f_init.print("   %s,", rc_fixed_text(rc_value(limit_text(e.lo))).c_str());
-        f_init.print(last ? "   %s}\n" : "   %s},\n", rc_fixed_text(rc_value(limit_text(e.hi))).c_str());
+        f_init.print("   %s,", rc_fixed_text(real_limit(e.lo)).c_str());
+        f_init.print(last ? "   %s}\n" : "   %s},\n", rc_fixed_text(real_limit(e.hi)).c_str());
         break;
       case column::integer:
         if (limit_text(e.lo) == "-2147483648")

@@ -345,6 +345,41 @@ TEST(ServiceInputs, MomentaryInputs) {
   EXPECT_EQ(g.compile_check(), "");
 }
 
+// An input the author leaves at the template's FALSE (or sets to another
+// constant) cannot be written by a service tool: it is neither reset nor
+// watched by the tune hook, and only the tunable inputs are.
+TEST(ServiceInputs, ConstantInputsAreNeitherResetNorWatched) {
+  gen_fixture g;
+  // MOMNTARY_B slots from 60: HMI_VAL 60, OUT_1 61, T_TIME_1 62, OUT_2 63,
+  // IN_2 64, T_TIME_2 65; QU_INPUTS from 70: SEL_1 70, T_TIME_1 71,
+  // DUMMY1_1..3_1 72-74, SEL_2 75, T_TIME_2 76, DUMMY 77-79.
+  g.read(block("MOMNTARY_B", "M", {{"TIME_OUT", "1.0"}, {"IN_2", "*FALSE"}}, {{"RPT", 2}}) +
+         block("QU_INPUTS", "Q", {{"TIME_OUT", "2.0"}, {"IN_2", "TRUE"}}, {{"RPT", 2}}));
+  sbt::store(g.block("M"), 60);
+  sbt::store(g.block("Q"), 70);
+  EXPECT_EQ(sbt::field(g.block("M"), "IN_1").value, "FALSE") << "the template's default";
+  sbt::gen(g.block("M"));
+  sbt::gen(g.block("Q"));
+  const std::string code = g.code(), serv = g.file("tmp_serv.c");
+  for (const char* constant : {"FALSE", "TRUE"}) {
+    EXPECT_FALSE(has_line(code, std::string("   ") + constant + " = FALSE;")) << code;
+    EXPECT_FALSE(e2e::contains(serv, std::string("&") + constant)) << serv;
+  }
+  // The constant inputs show the default; the tunable one is reset and watched.
+  EXPECT_TRUE(has_line(code, "   mr_b[61] = FALSE;"));
+  EXPECT_TRUE(has_line(code, "   mr_b[64] = FALSE;"));
+  EXPECT_TRUE(has_line(code, "   mr_b[75] = TRUE;")) << code;
+  EXPECT_EQ(serv,
+            "   if(tune_addr == (ADDRESS)&mr_b[64])\n"
+            "      {\n"
+            "      if(mr_b[64] == FALSE)\n"
+            "         mr_r[65] = RC_1_0;\n"
+            "      else\n"
+            "         mr_r[65] = RC_0_0;\n"
+            "      }\n");
+  EXPECT_EQ(g.compile_check(), "");
+}
+
 TEST(FreeRunningProcesses, FieldBusAlwaysEgdStubsOffZeph) {
   for (bool zeph : {false, true}) {
     gen_fixture g;
