@@ -1,10 +1,12 @@
 #include "service/dbug_tables.h"
 
 #include <cctype>
+#include <unordered_map>
 
 #include "blocks/curves.h"
 #include "core/coder.h"
 #include "core/files.h"
+#include "core/gen_kit.h"
 #include "core/model.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
@@ -31,6 +33,8 @@ int bulk_rows = 0;
 int table_switch = 0;
 int quick_serv_hdrs = 0, quick_conf_hdrs = 0;
 out_file hdr_scratch;
+// The variables that hold constant addressed inputs, by field.
+std::unordered_map<const ust_fld*, std::string> addressed_constants;
 
 // Bulk rows a variable table holds before it goes on in tmp_ser1.c.
 constexpr int bulk_rows_per_table = 30000;
@@ -237,8 +241,18 @@ bool is_scratch_storage(const std::string& s) {
 bool dir_has(const ust_fld* f, char c) { return f->tpl && f->tpl->dir.find(c) != std::string::npos; }
 
 // The value of an addressed input (the IP_ADDRESS value) as its rows take
-// its address; an empty one keeps its NULL row.
-std::string addressed_value(ust_fld* f) { return f->value.empty() ? f->value : address_of_value(f); }
+// its address: a constant goes into a variable of its block, defined once
+// however often the field is offered; an empty one keeps its NULL row.
+std::string addressed_value(ust_fld* f) {
+  if (f->value.empty() || !f->blk) return f->value;
+  auto it = addressed_constants.find(f);
+  if (it == addressed_constants.end()) {
+    const int t = field_valuetype(f);
+    const char* type = t >= 0 && t < num_value_types ? value_type_cnames[t] : "INTEGER";
+    it = addressed_constants.emplace(f, addressable(f->blk, *f, type)).first;
+  }
+  return it->second;
+}
 
 void offer_field(ust_block* b, ust_fld* f, char cls, const std::string& group) {
   if (f->tpl && f->tpl->kind == 1) {
@@ -552,5 +566,6 @@ void reset_dbug_tables() {
   bulk_rows = table_switch = 0;
   quick_serv_hdrs = quick_conf_hdrs = 0;
   current_category.clear();
+  addressed_constants.clear();
   if (hdr_scratch.is_open()) close_tmpfile(hdr_scratch);
 }

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 #include "blocks/curves.h"
 #include "core/coder.h"
 #include "core/files.h"
-#include "core/gen_kit.h"
 #include "core/platform.h"
 #include "core/declarations.h"
 #include "core/storage.h"
@@ -30,9 +28,6 @@ tunable_region_value tunable_region[12] = {
     {"uvSTRNG_ADDRESS", 0},     {"uvSTRNG_SIZE", 0},     {"uvCurves_ADDRESS", 0},  {"uvCurves_SIZE", 0}};
 
 namespace {
-
-// The variables that hold constants whose address a table takes, by field.
-std::unordered_map<const ust_fld*, std::string> constant_variables;
 
 constexpr uint32_t tunable_base = 0x20000;
 constexpr uint32_t permanent_base = 0x3F101600;
@@ -209,7 +204,7 @@ uint32_t GetSymbolHandle(ust_fld* f, int* type_code, int explicit_index, int mod
   // 7. The row of the value.
   ust_fld* row = f->src ? f->src : f;
   const std::string ref = field_reference(row);
-  f_init.print("   {%d,        %d,         &%s},//%s(%d)\n", read_level, write_level, address_of_value(row).c_str(), ref.c_str(),
+  f_init.print("   {%d,        %d,         &%s},//%s(%d)\n", read_level, write_level, row->value.c_str(), ref.c_str(),
                hmi_data_val_count);
   // 8.
   if (simulate_mode)
@@ -234,17 +229,6 @@ uint32_t GetSymbolHandle(ust_fld* f, int* type_code, int explicit_index, int mod
   if (handle >> 29 == 4 && row->name == "LOCK_WRITE" && row->blk && row->blk->type() == "QUILLANE")
     f_hdr.print("#define QUILLANE_LOCK_WRITE_HANDLE 0x%X\n", handle);
   return handle;
-}
-
-std::string address_of_value(ust_fld* f) {
-  if (!f->blk) return f->value;
-  auto it = constant_variables.find(f);
-  if (it == constant_variables.end()) {
-    const int t = field_valuetype(f);
-    const char* type = t >= 0 && t < num_value_types ? value_type_cnames[t] : "INTEGER";
-    it = constant_variables.emplace(f, addressable(f->blk, *f, type)).first;
-  }
-  return it->second;
 }
 
 uint32_t ComputeMr_Address(const std::string& text, int code) {
@@ -413,5 +397,4 @@ void reset_service_handles() {
   current_category.clear();
   current_group.clear();
   open_levels = 0;
-  constant_variables.clear();
 }

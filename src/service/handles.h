@@ -32,10 +32,6 @@ bool tunable_region_lookup(const std::string& name, uint32_t* value);
 // that output seen from its tune block (mode 0); writes the value's
 // HmiDataVals row. 0 for a type letter without a handle.
 uint32_t GetSymbolHandle(ust_fld* f, int* type_code, int explicit_index, int mode, int read_level, int write_level);
-// The text whose address a table takes for a field: its storage, or for a
-// constant (linked to nothing, not tunable) a variable of its block that
-// holds it, "<cname>_<field>", defined once however many tables take it.
-std::string address_of_value(ust_fld* f);
 uint32_t ComputeMr_Address(const std::string& storage, int type_code);
 uint32_t tune_real_address(ust_block* tune);
 uint32_t tune_int_address(ust_block* tune);

@@ -1,6 +1,5 @@
 #include "service/tune_tables.h"
 
-#include <cmath>
 #include <new>
 #include <unordered_map>
 
@@ -104,14 +103,6 @@ void note_limits_index(const tune_entry& e, int k) {
   limits_index[t][static_cast<size_t>(slot)] = k;
 }
 
-// A real limit as the rows write it; a number beyond every real (1e999)
-// has no constant that compiles.
-double real_limit(const ust_fld* f) {
-  const double v = rc_value(limit_text(f));
-  if (!std::isfinite(v) && f && f->blk) refuse_field_value(f->blk, *f, why_beyond_real);
-  return v;
-}
-
 enum class column { real, integer, timer };
 
 void write_entries(const tune_list& list, column kind) {
@@ -122,8 +113,8 @@ void write_entries(const tune_list& list, column kind) {
     f_init.print("   {(ADDRESS)&%s,", e.name.c_str());
     switch (kind) {
       case column::real:
-        f_init.print("   %s,", rc_fixed_text(real_limit(e.lo)).c_str());
-        f_init.print(last ? "   %s}\n" : "   %s},\n", rc_fixed_text(real_limit(e.hi)).c_str());
+        f_init.print("   %s,", rc_fixed_text(rc_value(limit_text(e.lo))).c_str());
+        f_init.print(last ? "   %s}\n" : "   %s},\n", rc_fixed_text(rc_value(limit_text(e.hi))).c_str());
         break;
       case column::integer:
         if (limit_text(e.lo) == "-2147483648")

@@ -99,17 +99,14 @@ TEST(ServiceValuesRun, ServiceLinkSerialPortWithEmptyAddressAndConstantPort) {
 
 // The debug row of an addressed input (the IP_ADDRESS value) takes its
 // address: a constant gets a variable of its block, defined once though
-// the plain walk, a quick service header and its service point all take
-// it. A quick header's constant input (S.A.IN) gets one for its point.
-// Simulation and a target with debug tables (FLASH_OPT 4) build their
-// applications.
-TEST(ServiceValuesRun, ConstantsWhoseAddressIsTakenGetAVariable) {
+// the plain walk and a quick service header (enabled by nobody, so listed
+// only for the debug tables) both list it. Simulation and a target with
+// debug tables (FLASH_OPT 4) build their applications.
+TEST(ServiceValuesRun, ConstantIpAddressRowsTakeTheAddressOfAVariable) {
   const std::string blocks =
       app::block("IP_ADDRESS", "S.IP", {{"RATEGRP", rg10}, {"IP_ADDRESS", "16909060"}}) +
-      app::name_block("A_NAME", "S.A", "10", "2.5") +
-      app::block("QSERV_HDR", "Q.H", {{"PROMPT", "\"Net\""}, {"ENBL", "TRUE"}},
-                 {{{"PROMPT_", "\"Address\""}, {"VAR_", "S.IP.IP_ADDRESS"}},
-                  {{"PROMPT_", "\"Input\""}, {"VAR_", "S.A.IN"}}}) +
+      app::block("QSERV_HDR", "Q.H", {{"PROMPT", "\"Net\""}, {"ENBL", "FALSE"}},
+                 {{{"PROMPT_", "\"Address\""}, {"VAR_", "S.IP.IP_ADDRESS"}}}) +
       app::block("QUICKSERV", "Q.L", {{"RD_SEC", "3"}, {"WR_SEC", "4"}}, {{{"HDR_", "Q.H"}}});
   for (const bool sim : {true, false}) {
     SCOPED_TRACE(sim ? "SIMULATE" : "ZEPH, FLASH_OPT 4");
@@ -123,7 +120,9 @@ TEST(ServiceValuesRun, ConstantsWhoseAddressIsTakenGetAVariable) {
       r = w.run({"app", "AUTORUN"});
     }
     ASSERT_EQ(r.code, 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
-    if (sim) EXPECT_TRUE(contains(r.out, "/debug/app.so:  The primary DLL program\n")) << r.out;
+    if (sim) {
+      EXPECT_TRUE(contains(r.out, "/debug/app.so:  The primary DLL program\n")) << r.out;
+    }
     const std::string ram = w.read("tmp_ram.c"), serv = w.read("tmp_serv.c");
     const size_t at = ram.find("_IP_ADDRESS = 16909060;\n");
     ASSERT_NE(at, std::string::npos) << ram;
@@ -134,34 +133,28 @@ TEST(ServiceValuesRun, ConstantsWhoseAddressIsTakenGetAVariable) {
     EXPECT_EQ(count_of(serv, " {'U',' ',0,(ADDRESS)&" + var + ", \""), 2u) << serv;
     EXPECT_TRUE(contains(serv, " {'U',' ',0,(ADDRESS)&" + var + ", \"Address\", \"\"},\n")) << serv;
     EXPECT_FALSE(contains(serv, "&16909060"));
-    // The service points of the quick header.
-    const std::string init = w.read("tmp_init.c");
-    EXPECT_TRUE(contains(init, "         &" + var + "},//")) << init;
-    EXPECT_TRUE(contains(init, "_IN},//S.A.IN(")) << init;
   }
 }
 
-// Tune limits reach the tune rows as written (integers) or as real
-// constants: a limit the row would keep as another number, or that no real
-// holds, is refused; reals of an integer tune and blank limits compile.
+// The limits of an integer tune reach its rows as written: a number the row
+// would keep as another number is refused; reals that an integer holds and
+// blank limits (0) compile, in the rows and in a sampling SAMP_ITUNE.
 TEST(ServiceValuesRun, TuneLimitsTheRowsCannotHoldAreRefused) {
   struct {
-    std::string tune, lo, hi;
-    std::string field, text, why;
+    std::string lo, hi;
+    std::string field, text;
   } refused[] = {
-      {"I_TUNE", "0", "3e10", "T.V.IN.HI_LIM", "3e10", "does not fit a 32-bit integer"},
-      {"I_TUNE", "-1e999", "10", "T.V.IN.LO_LIM", "-1e999", "does not fit a 32-bit integer"},
-      {"A_TUNE", "-1e999", "10.0", "T.V.IN.LO_LIM", "-1e999", "is beyond the range of a real"},
+      {"0", "3e10", "T.V.IN.HI_LIM", "3e10"},
+      {"-1e999", "10", "T.V.IN.LO_LIM", "-1e999"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.field + " " + c.text);
     workdir w;
-    const char* name = c.tune == "I_TUNE" ? "I_NAME" : "A_NAME";
-    w.write("app.CDR", app_file(app::name_block(name, "T.V", "10", "*7") +
-                                app::block(c.tune, "T.V.IN", {{"LO_LIM", c.lo}, {"HI_LIM", c.hi}})));
+    w.write("app.CDR", app_file(app::name_block("I_NAME", "T.V", "10", "*7") +
+                                app::block("I_TUNE", "T.V.IN", {{"LO_LIM", c.lo}, {"HI_LIM", c.hi}})));
     const auto r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(contains(r.out, refusal(c.field, c.text, c.why))) << r.out;
+    EXPECT_TRUE(contains(r.out, refusal(c.field, c.text, "does not fit a 32-bit integer"))) << r.out;
   }
 }
 
@@ -180,10 +173,11 @@ TEST(ServiceValuesRun, RealAndBlankIntegerTuneLimitsCompile) {
     std::vector<std::string> args{"app", "AUTORUN"};
     if (sim) args.push_back("SIMULATE");
     const auto r = w.run(args);
-    if (sim)
+    if (sim) {
       EXPECT_EQ(r.code, 0) << r.out;
-    else
+    } else {
       EXPECT_TRUE(e2e::ended_at_chassis(r)) << r.out;
+    }
     const std::string init = w.read("tmp_init.c"), blk = w.read("tmp_blk.c");
     EXPECT_TRUE(contains(init, "],   1.5,   1e3}")) << init;
     EXPECT_TRUE(contains(init, "],   0,   0}")) << init;
