@@ -129,6 +129,8 @@ void gen_samp_tune(ust_block* b) {
   const char* tune = val(b, st_tune);
   ust_fld& lo = fld(b, st_lo);
   ust_fld& hi = fld(b, st_hi);
+  require_input(b, lo);
+  require_input(b, hi);
   const char* limited = val(b, st_limited);
   out_file& c = *f_code;
 
@@ -179,6 +181,8 @@ void gen_samp_itune(ust_block* b) {
   const char* tune = val(b, st_tune);
   ust_fld& lo = fld(b, st_lo);
   ust_fld& hi = fld(b, st_hi);
+  require_input(b, lo);
+  require_input(b, hi);
   // The smallest integer, written as a decimal, is not a valid C constant of
   // type int; its hexadecimal image is used wherever the low limit appears.
   const std::string lo_text = lo.value == "-2147483648" ? "0x80000000" : lo.value;
