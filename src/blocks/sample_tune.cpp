@@ -235,6 +235,7 @@ void gen_samp_itune(ust_block* b) {
 void gen_samp_btune(ust_block* b) {
   ust_fld& en = fld(b, st_en);
   if (!enable_open(b, en)) return;
+  require_input(b, fld(b, sb_tune));
   const char* tune = val(b, sb_tune);
   sample_on_edge(fld(b, sb_sample), val(b, sb_edge),
                  [&] { f_code->print("      %s = %s;\n", tune, val(b, st_in)); });

@@ -119,36 +119,45 @@ TEST(SampleTune, VolatileTrueEndsTheRunAfterTheCode) {
   }
 }
 
-// The block's own limit inputs have no default: an empty one is refused,
-// unless a constant B_ENABLE switches the block off and nothing is written.
-TEST(SampleTune, EmptyLimitInputsAreRefusedUnlessTheBlockIsOff) {
-  for (const char* type : {"SAMP_TUNE", "SAMP_ITUNE"}) {
-    for (const char* limit : {"LO_LIM", "HI_LIM"}) {
-      for (const char* enable : {"TRUE", "FALSE"}) {
-        SCOPED_TRACE(std::string(type) + " " + limit + " B_ENABLE " + enable);
-        gen_fixture g;
-        const char* limits = std::string(type) == "SAMP_ITUNE" ? "I_TUNE" : "A_TUNE";
-        ust_block* b = sbt::read_block(g,
-                                       block(type, "SH.ST", {{"TUNE", "*1"}, {limit, ""}, {"B_ENABLE", enable}}) +
-                                           sbt::tune_block(limits, "SH.ST.TUNE", "0", "9"),
-                                       "SH.ST", 10);
-        int code = 0;
-        const std::string out = sbt::console_of([&] {
-          code = gen_fixture::exit_code_of(
-              [&] { std::string(type) == "SAMP_TUNE" ? gen_samp_tune(b) : gen_samp_itune(b); });
+// Inputs without a default (the limits, the tunable of the boolean type)
+// left empty are refused, unless a constant B_ENABLE switches
+// the block off and nothing is written.
+TEST(SampleTune, EmptyInputsWithoutADefaultAreRefusedUnlessTheBlockIsOff) {
+  const struct {
+    const char* type;
+    const char* field;
+  } cases[] = {{"SAMP_TUNE", "LO_LIM"},  {"SAMP_TUNE", "HI_LIM"},  {"SAMP_ITUNE", "LO_LIM"},
+               {"SAMP_ITUNE", "HI_LIM"}, {"SAMP_BTUNE", "TUNE"}};
+  for (const auto& c : cases) {
+    for (const char* enable : {"TRUE", "FALSE"}) {
+      const std::string type = c.type;
+      SCOPED_TRACE(type + " " + c.field + " B_ENABLE " + enable);
+      gen_fixture g;
+      sbt::values v{{"TUNE", "*1"}, {"B_ENABLE", enable}};
+      v[c.field] = "";
+      const std::string limits = type == "SAMP_TUNE" ? sbt::tune_block("A_TUNE", "SH.ST.TUNE", "0", "9")
+                                 : type == "SAMP_ITUNE" ? sbt::tune_block("I_TUNE", "SH.ST.TUNE", "0", "9")
+                                                        : "";
+      ust_block* b = sbt::read_block(g, block(c.type, "SH.ST", v) + limits, "SH.ST", 10);
+      int code = 0;
+      const std::string out = sbt::console_of([&] {
+        code = gen_fixture::exit_code_of([&] {
+          if (type == "SAMP_TUNE") gen_samp_tune(b);
+          if (type == "SAMP_ITUNE") gen_samp_itune(b);
+          if (type == "SAMP_BTUNE") gen_samp_btune(b);
         });
-        if (std::string(enable) == "TRUE") {
-          EXPECT_EQ(code, 2);
-          EXPECT_EQ(out.rfind(std::string("\n\nERROR:  SH.ST.") + limit +
-                                  ": '' is empty: the input needs a link or a value\n\n",
-                              0),
-                    0u)
-              << out;
-        } else {
-          EXPECT_EQ(code, -1) << out;
-          EXPECT_EQ(g.code(), "");
-        }
+      });
+      if (std::string(enable) == "TRUE") {
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(out.rfind("\n\nERROR:  SH.ST." + std::string(c.field) +
+                                ": '' is empty: the input needs a link or a value\n\n",
+                            0),
+                  0u)
+            << out;
+      } else {
+        EXPECT_EQ(code, -1) << out;
       }
+      EXPECT_EQ(g.code(), "");
     }
   }
 }

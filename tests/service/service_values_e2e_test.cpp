@@ -56,6 +56,7 @@ TEST(ServiceValuesRun, PasswordsAWordCannotHoldAreRefused) {
       {"\"4321\"", "", "   {1, 4321},\n"},
       {"4294967295", "", "   {1, 4294967295},\n"},
       {"-2147483648", "", "   {1, -2147483648},\n"},
+      {"1000+234", "", "   {1, 1000+234},\n"},  // an expression is the compiler's to judge
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
@@ -70,8 +71,8 @@ TEST(ServiceValuesRun, PasswordsAWordCannotHoldAreRefused) {
       EXPECT_FALSE(contains(r.out, "Invalid chassis")) << "refused before the build";
     } else {
       EXPECT_TRUE(e2e::ended_at_chassis(r)) << r.out;
-      EXPECT_TRUE(contains(w.read("tmp_init.c"), "struct SecurityInfo locSecurity[] = \n   {\n" + c.row + "   {-1,-1},\n"))
-          << w.read("tmp_init.c");
+      const std::string init = w.read("tmp_init.c");
+      EXPECT_TRUE(contains(init, "struct SecurityInfo locSecurity[] = \n   {\n" + c.row + "   {-1,-1},\n")) << init;
     }
   }
 }
@@ -161,7 +162,8 @@ TEST(ServiceValuesRun, TuneLimitsTheRowsCannotHoldAreRefused) {
 TEST(ServiceValuesRun, RealAndBlankIntegerTuneLimitsCompile) {
   // T.R: reals; T.S: blank limits, also read by a sampling SAMP_ITUNE.
   const std::string blocks =
-      app::name_block("I_NAME", "T.R", "10", "*7") + app::block("I_TUNE", "T.R.IN", {{"LO_LIM", "1.5"}, {"HI_LIM", "1e3"}}) +
+      app::name_block("I_NAME", "T.R", "10", "*7") +
+      app::block("I_TUNE", "T.R.IN", {{"LO_LIM", "1.5"}, {"HI_LIM", "1e3"}}) +
       app::name_block("B_NAME", "T.B", "10", "TRUE") +
       app::block("SAMP_ITUNE", "T.S", {{"RATEGRP", rg10}, {"B_ENABLE", "TRUE"}, {"IN", "3"}, {"TUNE", "*5"},
                                        {"LO_LIM", "0"}, {"HI_LIM", "100"}, {"SAMPLE", "T.B.B_NAME"}}) +
