@@ -10,6 +10,7 @@
 #include "core/gen_kit.h"
 #include "core/rc.h"
 #include "core/util.h"
+#include "core/value_checks.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ void gen_c_to_f(ust_block* b) {
 }
 
 void gen_ip_address(ust_block* b) {
+  require_input(b, fld(b, 6));
   const char* ip = val(b, 6);
   f_code->print(
       "  VURE_sprintf(%s, \"%%d.%%d.%%d.%%d\",((%s >> 24) & 0xff),((%s >> 16) & 0xff),((%s>> 8) & 0xff),((%s >> 0) "

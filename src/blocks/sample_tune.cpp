@@ -11,6 +11,7 @@
 #include "core/gen_kit.h"
 #include "core/platform.h"
 #include "core/rc.h"
+#include "core/value_checks.h"
 
 namespace {
 
@@ -61,10 +62,14 @@ void limit_outputs(ust_block* b, const char* lo) {
 
 // ---------------------------------------------------------------- QU_INPUTS, MOMNTARY_B
 // dflt is the default of repetition i, or null for the fixed FALSE of
-// MOMNTARY_B.
-void timed_service_input(ust_block* b, const char* time_out, const char* out, const char* in, const char* dflt,
+// MOMNTARY_B. Only a tunable input can be written by a service tool: a
+// constant one (the template's FALSE, left as it was) is neither reset nor
+// watched, and the output keeps the default.
+void timed_service_input(ust_block* b, const char* time_out, const char* out, const ust_fld& in_f, const char* dflt,
                          const char* t_time) {
   const char* fallback = dflt ? dflt : "FALSE";
+  const char* in = in_f.value.c_str();
+  const bool tunable = in_f.linked() || is_tunable_value(in_f);
   f_init.print("   %s = %s;\n", out, fallback);
   f_init.print("   %s = %s;\n", t_time, time_out);
 
@@ -72,7 +77,7 @@ void timed_service_input(ust_block* b, const char* time_out, const char* out, co
   c.print("if (REAL_GEQ(%s,%s))\n", t_time, time_out);
   c.print("   {\n");
   c.print("   %s = %s;\n", out, fallback);
-  c.print("   %s = %s;\n", in, fallback);
+  if (tunable) c.print("   %s = %s;\n", in, fallback);
   c.print("   }\n");
   c.print("else\n");
   c.print("   {\n");
@@ -80,6 +85,7 @@ void timed_service_input(ust_block* b, const char* time_out, const char* out, co
   c.print("   %s = %s;\n", out, in);
   c.print("   }\n");
 
+  if (!tunable) return;
   f_serv.print("   if(tune_addr == (ADDRESS)&%s)\n", in);
   f_serv.print("      {\n");
   if (dflt)
@@ -96,8 +102,8 @@ void gen_qu_inputs(ust_block* b) {
   const char* time_out = val(b, 1);
   ust_fld& group = fld(b, 2);
   for (int i = 0; i < instances(group, 8); ++i) {
-    auto v = [&](int k) { return group.sub[static_cast<size_t>(8 * i + k)].value.c_str(); };
-    timed_service_input(b, time_out, v(1), v(2), v(3), v(4));
+    auto r = [&](int k) -> ust_fld& { return group.sub[static_cast<size_t>(8 * i + k)]; };
+    timed_service_input(b, time_out, r(1).value.c_str(), r(2), r(3).value.c_str(), r(4).value.c_str());
   }
 }
 
@@ -105,8 +111,8 @@ void gen_momntary_b(ust_block* b) {
   const char* time_out = val(b, 1);
   ust_fld& group = fld(b, 3);
   for (int i = 0; i < instances(group, 4); ++i) {
-    auto v = [&](int k) { return group.sub[static_cast<size_t>(4 * i + k)].value.c_str(); };
-    timed_service_input(b, time_out, v(1), v(2), nullptr, v(3));
+    auto r = [&](int k) -> ust_fld& { return group.sub[static_cast<size_t>(4 * i + k)]; };
+    timed_service_input(b, time_out, r(1).value.c_str(), r(2), nullptr, r(3).value.c_str());
   }
 }
 
@@ -123,6 +129,8 @@ void gen_samp_tune(ust_block* b) {
   const char* tune = val(b, st_tune);
   ust_fld& lo = fld(b, st_lo);
   ust_fld& hi = fld(b, st_hi);
+  require_input(b, lo);
+  require_input(b, hi);
   const char* limited = val(b, st_limited);
   out_file& c = *f_code;
 
@@ -167,9 +175,14 @@ void gen_samp_itune(ust_block* b) {
   if (!enable_open(b, en)) return;
   std::string l, h;
   tune_limit_texts(b, fld(b, st_tune), l, h);
+  // A limit the tune block leaves blank is 0, as in the tune rows.
+  if (l.empty()) l = "0";
+  if (h.empty()) h = "0";
   const char* tune = val(b, st_tune);
   ust_fld& lo = fld(b, st_lo);
   ust_fld& hi = fld(b, st_hi);
+  require_input(b, lo);
+  require_input(b, hi);
   // The smallest integer, written as a decimal, is not a valid C constant of
   // type int; its hexadecimal image is used wherever the low limit appears.
   const std::string lo_text = lo.value == "-2147483648" ? "0x80000000" : lo.value;
@@ -222,6 +235,7 @@ void gen_samp_itune(ust_block* b) {
 void gen_samp_btune(ust_block* b) {
   ust_fld& en = fld(b, st_en);
   if (!enable_open(b, en)) return;
+  require_input(b, fld(b, sb_tune));
   const char* tune = val(b, sb_tune);
   sample_on_edge(fld(b, sb_sample), val(b, sb_edge),
                  [&] { f_code->print("      %s = %s;\n", tune, val(b, st_in)); });

@@ -1,10 +1,12 @@
 #include "service/dbug_tables.h"
 
 #include <cctype>
+#include <unordered_map>
 
 #include "blocks/curves.h"
 #include "core/coder.h"
 #include "core/files.h"
+#include "core/gen_kit.h"
 #include "core/model.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
@@ -31,6 +33,8 @@ int bulk_rows = 0;
 int table_switch = 0;
 int quick_serv_hdrs = 0, quick_conf_hdrs = 0;
 out_file hdr_scratch;
+// The variables that hold constant addressed inputs, by field.
+std::unordered_map<const ust_fld*, std::string> addressed_constants;
 
 // Bulk rows a variable table holds before it goes on in tmp_ser1.c.
 constexpr int bulk_rows_per_table = 30000;
@@ -236,6 +240,20 @@ bool is_scratch_storage(const std::string& s) {
 
 bool dir_has(const ust_fld* f, char c) { return f->tpl && f->tpl->dir.find(c) != std::string::npos; }
 
+// The value of an addressed input (the IP_ADDRESS value) as its rows take
+// its address: a constant goes into a variable of its block, defined once
+// however often the field is offered; an empty one keeps its NULL row.
+std::string addressed_value(ust_fld* f) {
+  if (f->value.empty() || !f->blk) return f->value;
+  auto it = addressed_constants.find(f);
+  if (it == addressed_constants.end()) {
+    const int t = field_valuetype(f);
+    const char* type = t >= 0 && t < num_value_types ? value_type_cnames[t] : "INTEGER";
+    it = addressed_constants.emplace(f, addressable(f->blk, *f, type)).first;
+  }
+  return it->second;
+}
+
 void offer_field(ust_block* b, ust_fld* f, char cls, const std::string& group) {
   if (f->tpl && f->tpl->kind == 1) {
     for (auto& s : f->sub) offer_field(b, &s, cls, group);
@@ -253,7 +271,8 @@ void offer_field(ust_block* b, ust_fld* f, char cls, const std::string& group) {
     return;
   }
   if (dir_has(f, '<') && f->tpl->name == b->type()) {
-    write_bulk_row(type, cls, ' ', f->value, after_first_dot(ref), group, ",");
+    write_bulk_row(type, cls, ' ', debug_tables_wanted() ? addressed_value(f) : f->value, after_first_dot(ref), group,
+                   ",");
     return;
   }
   if (!f->has_refname()) return;
@@ -345,7 +364,8 @@ void write_quick_variable(ust_fld* f, bool configure, const std::string& prompt)
       write_quick_var_row('C', flag, f->value, prompt);
     return;
   }
-  if (f->blk && dir_has(f, '<') && f->tpl->name == f->blk->type()) write_quick_var_row(type, ' ', f->value, prompt);
+  if (f->blk && dir_has(f, '<') && f->tpl->name == f->blk->type())
+    write_quick_var_row(type, ' ', addressed_value(f), prompt);
 }
 
 // The address of a header's enable: its storage when connected, else a
@@ -546,5 +566,6 @@ void reset_dbug_tables() {
   bulk_rows = table_switch = 0;
   quick_serv_hdrs = quick_conf_hdrs = 0;
   current_category.clear();
+  addressed_constants.clear();
   if (hdr_scratch.is_open()) close_tmpfile(hdr_scratch);
 }

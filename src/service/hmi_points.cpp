@@ -1,11 +1,14 @@
 #include "service/hmi_points.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_set>
 
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/rc.h"
+#include "core/util.h"
+#include "core/value_checks.h"
 #include "service/handles.h"
 #include "service/service.h"
 #include "service/strings.h"
@@ -68,6 +71,24 @@ int alias_read_level(ust_block* b) {
       if (h.value == text || strip_enclosing_quotes(h.value) == text) return level_setting(list, "RD_SEC");
   }
   return -1;
+}
+
+// The password is kept in a 32-bit word of the security table: a number
+// that does not fit one would be stored as another number, and a word that
+// begins like a number but is none ("12ab", "1.2.3") does not compile.
+// Names (constants of the runtime), expressions and an empty text pass.
+void check_password_text(ust_block* b, const ust_fld& f, const std::string& password) {
+  const std::string t = rtrim(ltrim(password));
+  const size_t i = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (i >= t.size() || !(std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '.')) return;
+  switch (number_in_word(t)) {
+    case word_fit::fits: return;
+    case word_fit::too_large: refuse_field_value(b, f, why_too_large);
+    case word_fit::not_number:
+      for (size_t k = i; k < t.size(); ++k)
+        if (!is_ident_char(static_cast<unsigned char>(t[k])) && t[k] != '.') return;
+      refuse_field_value(b, f, why_not_integer);
+  }
 }
 
 }  // namespace
@@ -199,7 +220,9 @@ void gen_password_row(const std::string&, ust_block* b, void*) {
     con("        Please verify all PASSWORDS input field PWD_LEVEL is unique.\n\n\n");
     coder_exit(2);
   }
-  f_init.print("   {%d, %s},\n", level, strip_enclosing_quotes(val ? val->value : std::string()).c_str());
+  const std::string password = strip_enclosing_quotes(val ? val->value : std::string());
+  if (val) check_password_text(b, *val, password);
+  f_init.print("   {%d, %s},\n", level, password.c_str());
 }
 
 void reset_hmi_points() {

@@ -5,6 +5,7 @@
 
 #include "core/coder.h"
 #include "core/files.h"
+#include "core/gen_kit.h"
 #include "core/platform.h"
 #include "core/sysinfo.h"
 
@@ -69,18 +70,19 @@ void serial_ports(ust_block* b) {
     }
     ust_fld* addr = p.get("SER_ADDR_");
     ust_fld* temp = p.get("SER_TEMP_");
-    if (!addr->src && addr->value.empty())
-      f_init.print("   %s = 0;\n", temp->value.c_str());
-    else
-      f_init.print("   %s = %s;\n", temp->value.c_str(), addr->value.c_str());
+    // An empty address that nothing feeds is 0.
+    const char* address = !addr->src && addr->value.empty() ? "0" : addr->value.c_str();
+    f_init.print("   %s = %s;\n", temp->value.c_str(), address);
     f_ram.print("char buff[16];\n");
     f_hdr.print("extern char buff[16];\n");
     f_init.print("if (strcmp(ram_ControlID, DFLT_CONTROL_ID) == 0)\n");
     f_init.print("   {\n");
-    f_init.print("   inttoasc(%s,buff,10);\n", addr->value.c_str());
+    f_init.print("   inttoasc(%s,buff,10);\n", address);
     f_init.print("   strcat(ram_ControlID, buff);\n");
     f_init.print("   }\n");
-    link_ports.push_back({port->value, temp->value});
+    // The initialisation takes the port's address: a constant port goes
+    // into a variable of the block.
+    link_ports.push_back({addressable(b, *port, "INTEGER"), temp->value});
     const int n = static_cast<int>(i);
     const char* sts = p.get("SER_STS_")->value.c_str();
     const char* lev = p.get("SER_LEV_")->value.c_str();

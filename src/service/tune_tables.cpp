@@ -10,6 +10,7 @@
 #include "core/rc.h"
 #include "core/storage.h"
 #include "core/sysinfo.h"
+#include "core/value_checks.h"
 #include "service/description_files.h"
 #include "service/handles.h"
 #include "service/service_process.h"
@@ -73,9 +74,11 @@ const std::string& limit_text(const ust_fld* f) {
   return f ? f->value : none;
 }
 
-// A limit written as its text, 0 when the tune block leaves it blank.
+// A limit written as its text, 0 when the tune block leaves it blank. A
+// number that the integer column would keep as another number is refused.
 std::string as_written(const ust_fld* f) {
   const std::string& t = limit_text(f);
+  if (f && f->blk && number_in_word(t) == word_fit::too_large) refuse_field_value(f->blk, *f, why_too_large);
   return t.empty() ? "0" : t;
 }
 

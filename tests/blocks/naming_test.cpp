@@ -389,6 +389,17 @@ TEST(NamingBlocks, IpAddressSplitsFourBytes) {
   EXPECT_EQ(g.compile_check(), "");
 }
 
+// The address has no default: an empty one is refused before any code.
+TEST(NamingBlocks, IpAddressWithoutAValueIsRefused) {
+  gen_fixture g;
+  g.read(block("IP_ADDRESS", "P1", {rg10, ""}));
+  int code = 0;
+  const std::string out = vbt::console_of([&] { code = gen_fixture::exit_code_of([&] { gen(g.block("P1")); }); });
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(out.rfind("\n\nERROR:  P1.IP_ADDRESS: '' is empty: the input needs a link or a value\n\n", 0), 0u) << out;
+  EXPECT_EQ(g.code(), "");
+}
+
 TEST(NamingBlocks, IntegerToNanAsksItsPasswordOncePerRun) {
   reset_i_to_nan_prompt();
   simulate_mode = false;

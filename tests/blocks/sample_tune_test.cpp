@@ -119,6 +119,49 @@ TEST(SampleTune, VolatileTrueEndsTheRunAfterTheCode) {
   }
 }
 
+// Inputs without a default (the limits, the tunable of the boolean type)
+// left empty are refused, unless a constant B_ENABLE switches
+// the block off and nothing is written.
+TEST(SampleTune, EmptyInputsWithoutADefaultAreRefusedUnlessTheBlockIsOff) {
+  const struct {
+    const char* type;
+    const char* field;
+  } cases[] = {{"SAMP_TUNE", "LO_LIM"},  {"SAMP_TUNE", "HI_LIM"},  {"SAMP_ITUNE", "LO_LIM"},
+               {"SAMP_ITUNE", "HI_LIM"}, {"SAMP_BTUNE", "TUNE"}};
+  for (const auto& c : cases) {
+    for (const char* enable : {"TRUE", "FALSE"}) {
+      const std::string type = c.type;
+      SCOPED_TRACE(type + " " + c.field + " B_ENABLE " + enable);
+      gen_fixture g;
+      sbt::values v{{"TUNE", "*1"}, {"B_ENABLE", enable}};
+      v[c.field] = "";
+      const std::string limits = type == "SAMP_TUNE" ? sbt::tune_block("A_TUNE", "SH.ST.TUNE", "0", "9")
+                                 : type == "SAMP_ITUNE" ? sbt::tune_block("I_TUNE", "SH.ST.TUNE", "0", "9")
+                                                        : "";
+      ust_block* b = sbt::read_block(g, block(c.type, "SH.ST", v) + limits, "SH.ST", 10);
+      int code = 0;
+      const std::string out = sbt::console_of([&] {
+        code = gen_fixture::exit_code_of([&] {
+          if (type == "SAMP_TUNE") gen_samp_tune(b);
+          if (type == "SAMP_ITUNE") gen_samp_itune(b);
+          if (type == "SAMP_BTUNE") gen_samp_btune(b);
+        });
+      });
+      if (std::string(enable) == "TRUE") {
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(out.rfind("\n\nERROR:  SH.ST." + std::string(c.field) +
+                                ": '' is empty: the input needs a link or a value\n\n",
+                            0),
+                  0u)
+            << out;
+      } else {
+        EXPECT_EQ(code, -1) << out;
+      }
+      EXPECT_EQ(g.code(), "");
+    }
+  }
+}
+
 TEST(SampleTune, TuneFieldWithoutTuneBlockIsRefused) {
   for (const char* type : {"SAMP_TUNE", "SAMP_ITUNE"}) {
     for (const char* tune : {"5", "*5"}) {
@@ -341,6 +384,41 @@ TEST(ServiceInputs, MomentaryInputs) {
             "         mr_r[63] = RC_1_0;\n"
             "      else\n"
             "         mr_r[63] = RC_0_0;\n"
+            "      }\n");
+  EXPECT_EQ(g.compile_check(), "");
+}
+
+// An input the author leaves at the template's FALSE (or sets to another
+// constant) cannot be written by a service tool: it is neither reset nor
+// watched by the tune hook, and only the tunable inputs are.
+TEST(ServiceInputs, ConstantInputsAreNeitherResetNorWatched) {
+  gen_fixture g;
+  // MOMNTARY_B slots from 60: HMI_VAL 60, OUT_1 61, T_TIME_1 62, OUT_2 63,
+  // IN_2 64, T_TIME_2 65; QU_INPUTS from 70: SEL_1 70, T_TIME_1 71,
+  // DUMMY1_1..3_1 72-74, SEL_2 75, T_TIME_2 76, DUMMY 77-79.
+  g.read(block("MOMNTARY_B", "M", {{"TIME_OUT", "1.0"}, {"IN_2", "*FALSE"}}, {{"RPT", 2}}) +
+         block("QU_INPUTS", "Q", {{"TIME_OUT", "2.0"}, {"IN_2", "TRUE"}}, {{"RPT", 2}}));
+  sbt::store(g.block("M"), 60);
+  sbt::store(g.block("Q"), 70);
+  EXPECT_EQ(sbt::field(g.block("M"), "IN_1").value, "FALSE") << "the template's default";
+  sbt::gen(g.block("M"));
+  sbt::gen(g.block("Q"));
+  const std::string code = g.code(), serv = g.file("tmp_serv.c");
+  for (const char* constant : {"FALSE", "TRUE"}) {
+    EXPECT_FALSE(has_line(code, std::string("   ") + constant + " = FALSE;")) << code;
+    EXPECT_FALSE(e2e::contains(serv, std::string("&") + constant)) << serv;
+  }
+  // The constant inputs show the default; the tunable one is reset and watched.
+  EXPECT_TRUE(has_line(code, "   mr_b[61] = FALSE;"));
+  EXPECT_TRUE(has_line(code, "   mr_b[64] = FALSE;"));
+  EXPECT_TRUE(has_line(code, "   mr_b[75] = TRUE;")) << code;
+  EXPECT_EQ(serv,
+            "   if(tune_addr == (ADDRESS)&mr_b[64])\n"
+            "      {\n"
+            "      if(mr_b[64] == FALSE)\n"
+            "         mr_r[65] = RC_1_0;\n"
+            "      else\n"
+            "         mr_r[65] = RC_0_0;\n"
             "      }\n");
   EXPECT_EQ(g.compile_check(), "");
 }

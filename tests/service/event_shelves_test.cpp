@@ -1,6 +1,8 @@
 // The event-shelf and freeze-frame access functions of the service tools.
 #include <gtest/gtest.h>
 
+#include "can/can_fixture.h"
+#include "core/app_builder.h"
 #include "gen_fixture.h"
 #include "service/event_shelves.h"
 #include "service/hmi_points.h"
@@ -78,4 +80,35 @@ TEST(EventShelves, ADisabledDm25BlockHasNoShelf) {
   std::string text = "kept";
   EXPECT_EQ(lookup_help_text("x", text), 0);
   EXPECT_EQ(text, "kept");
+}
+
+// A whole ZEPH run whose event manager an HMI point shows, with a DM25
+// freeze frame on its J1939 network and a clock for the derate time: the
+// access functions take the blocks' texts (INITDONE, the two ENABLE
+// inputs, DERATE_HRS, REAL_TIME), and the application builds.
+TEST(EventShelvesRun, ShelfAccessOfAFullApplicationBuilds) {
+  using can_test::block;
+  std::vector<app::values> events(2);
+  events[0] = {{"ID_", "13"}, {"IN_", "TRUE"}, {"FMI_ID_", "31"}, {"SPN_ID_", "520192"}, {"DERATE_", "TRUE"}};
+  events[1] = {{"ID_", "14"}, {"FMI_ID_", "3"}, {"SPN_ID_", "100"}};
+  const std::string blocks =
+      std::string(app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+      can_test::port("CAN.PA", "CAN.J") +
+      block("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}, {"DM_MANGR", "CAN.MGR"}}, {}, "5") +
+      app::name_block("T_NAME", "CAN.CLK", "10", "5000") +
+      app::block("EVENT_MGR", "CAN.EM",
+                 {{"RATEGRP", "\"10\""}, {"MAX_EVENTS", "25"}, {"REAL_TIME", "CAN.CLK.T_NAME"}, {"DERATE_HRS", "2"}},
+                 events) +
+      app::block("HMI_PT", "H.EM", {{"RD_SEC", "1"}, {"WR_SEC", "1"}, {"VAR", "CAN.EM.HMI_VAL"}}) +
+      block("DM_MANGR", "CAN.MGR", {{"EVENT_MGR", "CAN.EM"}}, {{"RPTmsg", "DM_MSG_", {"CAN.D25"}}}) +
+      app::block("WRITE_I", "CAN.W16", {{"BITS", "16"}, {"IIN", "300"}}) +
+      block("DM25_MSG", "CAN.D25", {{"ID_1", "14"}, {"SPN_1", "100"}, {"DATA_1", "CAN.W16"}});
+  e2e::workdir w;
+  w.write("app.CDR", app::file(blocks + app::add_1));
+  const e2e::result r = w.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string vlsp = w.read("tmp_vlsp.c");
+  EXPECT_TRUE(has(vlsp, "                     *pTimeUntilDerate = (RC_2_0*60*60)-(mr_t[")) << vlsp;
+  EXPECT_TRUE(has(vlsp, "            if ((J1939DM25RamSM_")) << vlsp;
+  EXPECT_TRUE(has(vlsp, "               if((mr_b[")) << vlsp;
 }
