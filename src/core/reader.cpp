@@ -182,11 +182,13 @@ void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_temp
         value = value.substr(0, 4) + rest;
       }
     } else if (letter == 'A') {
-      if (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-') {
+      // A number beyond a double keeps its text, for the value checks to refuse.
+      auto finite = [](const char* t) { return std::isfinite(std::atof(t)); };
+      if ((std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-') && finite(value.c_str())) {
         value = rclookup(std::atof(value.c_str()));
-      } else if (value[0] == '*' || value[0] == '#') {
+      } else if ((value[0] == '*' || value[0] == '#') && finite(value.c_str() + 1)) {
         value = value.substr(0, 1) + rclookup(std::atof(value.c_str() + 1));
-      } else if (starts_ci(value, "$mp ")) {
+      } else if (starts_ci(value, "$mp ") && finite(value.c_str() + 4)) {
         value = value.substr(0, 4) + rclookup(std::atof(value.c_str() + 4));
       }
     }

@@ -1,6 +1,7 @@
 #include "core/value_checks.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -124,6 +125,8 @@ void check_constant(ust_block* b, ust_fld& f) {
     }
     case 'A':
       if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_number);
+      if (!is_identifier(text) && !std::isfinite(std::strtod(text.c_str(), nullptr)))
+        refuse_field_value(b, f, why_beyond_real);
       return;
     case 'B':
       if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_boolean);

@@ -29,6 +29,7 @@ TEST(ValueChecks, RefusalsNameBlockFieldAndText) {
       {"NOWHERE.X.OUT", "1", "ERROR:  S.ADD_1.IN_1: 'NOWHERE.X.OUT' names no output\n"},
       {"S.N.NOPE", "1", "ERROR:  S.ADD_1.IN_1: 'S.N.NOPE' names no output\n"},
       {"\"text\"", "1", "ERROR:  S.ADD_1.IN_1: '\"text\"' is not a number\n"},
+      {"1e999", "1", "ERROR:  S.ADD_1.IN_1: '1e999' is beyond the range of a real\n"},
       {"1.0", "\"text\"", "ERROR:  S.N.IN: '\"text\"' is not an integer\n"},
       {"1.0", "2.5", "ERROR:  S.N.IN: '2.5' is not an integer\n"},
       {"1.0", "2147483648", "ERROR:  S.N.IN: '2147483648' does not fit a 32-bit integer\n"},
