@@ -92,3 +92,26 @@ TEST(ControlE2e, UserCodeAndStatefulBlocksInAWholeRun) {
   EXPECT_NE(w.read("tmp_vlsp.c").find("VLOS_PROCESS SHEET1_NV_1"), std::string::npos);
   EXPECT_NE(w.read("tmp_init.c").find("   rtc_defined = TRUE;\n"), std::string::npos);
 }
+
+// Values a logger or a running average cannot be coded with are refused
+// before the build, naming block, field and text.
+TEST(ControlE2e, ValuesTheCodeCannotHoldAreRefused) {
+  const struct {
+    std::string block;
+    const char* message;
+  } cases[] = {
+      {gen_test::template_block("NV_LOG", "SHEET1.NV_1", {{"RATEGRP", "\"160\""}, {"IN_1", "1.5"}}, {{"RPT", 2}}),
+       "\n\nERROR:  SHEET1.NV_1.IN_2: '' is empty: the input needs a link or a value\n\n"},
+      {gen_test::template_block("RUNNING_AVG", "SHEET1.AVG", {{"RATEGRP", "\"20\""}, {"IN", "1.0"}}),
+       "\n\nERROR:  SHEET1.AVG.EVENTS: '' is empty: the input needs a link or a value\n\n"},
+      {gen_test::template_block("RUNNING_AVG", "SHEET1.AVG", {{"RATEGRP", "\"20\""}, {"IN", "1.0"}, {"EVENTS", "-1"}}),
+       "\n\nERROR:  SHEET1.AVG.EVENTS: '-1' is outside the range (2 1000)\n\n"},
+  };
+  for (const auto& c : cases) {
+    e2e::workdir w;
+    w.write("add_lag.CDR", application(w, c.block + lags(1)));
+    auto r = w.run({"add_lag", "AUTORUN"});
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+}

@@ -3,8 +3,9 @@
 // with a refusal, or write C that compiles (the target) and a simulation
 // library that builds (SIMULATE).
 //
-// Settings: CODER_EDITS (target runs, default 300), CODER_SIM_EDITS
-// (SIMULATE runs, default 100), CODER_EDIT_SEED (the first seed, default 1);
+// Settings: CODER_EDITS (target runs, default 300; 100 under the
+// sanitizers), CODER_SIM_EDITS (SIMULATE runs, default 100; 20 under the
+// sanitizers), CODER_EDIT_SEED (the first seed, default 1);
 // CODER_EDIT_REPLAY=<seed> runs that one seed alone, target and SIMULATE.
 #include <gtest/gtest.h>
 
@@ -224,9 +225,19 @@ struct shard_plan {
   int target, sim;
 };
 
+#ifdef CODER_SANITIZED
+// Under the sanitizers the runs look for the coder's own faults; the plain
+// build checks the full counts.
+constexpr const char* default_edits = "100";
+constexpr const char* default_sim_edits = "20";
+#else
+constexpr const char* default_edits = "300";
+constexpr const char* default_sim_edits = "100";
+#endif
+
 shard_plan plan() {
-  return {std::stoull(env_or("CODER_EDIT_SEED", "1")), std::stoi(env_or("CODER_EDITS", "300")),
-          std::stoi(env_or("CODER_SIM_EDITS", "100"))};
+  return {std::stoull(env_or("CODER_EDIT_SEED", "1")), std::stoi(env_or("CODER_EDITS", default_edits)),
+          std::stoi(env_or("CODER_SIM_EDITS", default_sim_edits))};
 }
 
 constexpr int shards = 6;
@@ -272,7 +283,12 @@ class Corpus : public ::testing::TestWithParam<fixture> {};
 
 TEST_P(Corpus, CodesAndBuilds) {
   const fixture& fx = GetParam();
-  for (const bool simulate : {false, true}) {
+#ifdef CODER_SANITIZED
+  const bool modes[] = {false};
+#else
+  const bool modes[] = {false, true};
+#endif
+  for (const bool simulate : modes) {
     workdir w;
     for (const auto& e : fs::directory_iterator(fx.dir))
       if (e.is_regular_file() && (e.path().extension() != ".CDR" || e.path().stem() == fx.base))
@@ -284,6 +300,11 @@ TEST_P(Corpus, CodesAndBuilds) {
       w.use_real_host_compilers();
       env += " CODER_TOOL_ROOT=" + quote(BUILT_TOOL_ROOT);
     }
+#ifdef CODER_SANITIZED
+    else {
+      env += " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root());  // compiled, not linked
+    }
+#endif
     const e2e::result r = w.run(args, "pw\npw\npw\npw\n", env);
     EXPECT_EQ(r.code, 0) << (simulate ? "SIMULATE:\n" : "target:\n") << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
   }
