@@ -180,7 +180,8 @@ TEST(OutputFiles, NoScratchFileOutlivesARun) {
 // library fail_open, loaded into the coder alone, as if the process had run
 // out of handles there): wherever the run ends, it ends by its own error
 // path, never by a signal, leaves no scratch file and, in the sanitizer
-// build, makes no report (a piece read after its frame is gone among them).
+// build, makes no report (a frame's piece used after the frame has returned
+// among them).
 TEST(OutputFiles, AFailedOpenAnywhereEndsTheRunCleanly) {
   workdir w;
   w.write("app.CDR", app::add_app(false));
