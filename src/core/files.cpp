@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <map>
 
 #include "core/coder.h"
 #include "core/host.h"
@@ -16,14 +15,6 @@ out_file f_hdr, f_i_function, f_ram, f_ram_tmp, f_ee, f_working, f_rt, f_rt_v, f
 std::array<out_file, max_block_files + 1> f_blkN;
 int num_block_files = 0;
 out_file* f_code = nullptr;
-
-namespace {
-// Every scratch file of the run that is still there, with the handle it was opened on.
-std::map<std::string, out_file*>& live_tmpfiles() {
-  static std::map<std::string, out_file*> s;
-  return s;
-}
-}  // namespace
 
 bool open_output_file(out_file& slot, const std::string& name) {
   if (!slot.open(name, "w")) {
@@ -80,13 +71,8 @@ bool open_tmpfile(out_file& piece) {
     }
     return false;
   }
-  live_tmpfiles()[path] = &piece;
-  if (!piece.open(path, "w+")) {
-    live_tmpfiles().erase(path);
-    host::remove_file(path);
-    return false;
-  }
-  return true;
+  // From here the piece owns the file: it goes when the piece lets it go or is destroyed.
+  return piece.open_scratch(path);
 }
 
 void append_file(out_file& target, out_file& piece) {
@@ -103,22 +89,12 @@ void append_file(out_file& target, out_file& piece) {
 }
 
 void close_tmpfile(out_file& piece) {
-  std::string path = piece.path();
+  // A close that fails ends the run; the file then goes with the piece all the same.
   piece.close();
-  // A stale name left in a handle after its file was removed may since belong to another piece.
-  auto it = live_tmpfiles().find(path);
-  if (it == live_tmpfiles().end() || it->second != &piece) return;
-  live_tmpfiles().erase(it);
-  host::remove_file(path);
+  piece.remove_scratch();
 }
 
-void remove_all_tmpfiles() {
-  for (const auto& [path, piece] : live_tmpfiles()) {
-    if (piece->is_open() && piece->path() == path) piece->close_quietly();
-    host::remove_file(path);
-  }
-  live_tmpfiles().clear();
-}
+void remove_all_tmpfiles() { remove_scratch_files(); }
 
 namespace {
 

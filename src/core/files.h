@@ -17,13 +17,15 @@ extern out_file* f_code;
 
 bool open_output_files();
 bool open_output_file(out_file& slot, const std::string& name);
-// Creates a scratch file for update in the temporary folder.
+// Creates a scratch file for update in the temporary folder. The piece owns
+// it: the file is removed when the piece is closed with close_tmpfile,
+// opened again or destroyed, or by remove_all_tmpfiles.
 bool open_tmpfile(out_file& piece);
 // Copies all of piece to the target's current position; piece stays open at its end.
 void append_file(out_file& target, out_file& piece);
 // Closes the piece and removes its file.
 void close_tmpfile(out_file& piece);
-// Removes every scratch file of the run that is still there.
+// Closes and removes every scratch file of the run that is still there.
 void remove_all_tmpfiles();
 void write_file_prologue(out_file& f, const std::string& name);
 // Appends the code scratch to the previous block file and opens the next one

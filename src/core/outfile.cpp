@@ -17,10 +17,22 @@ std::set<out_file*>& open_files() {
   static auto* files = new std::set<out_file*>;
   return *files;
 }
+
+// Every piece that holds a scratch file; a piece leaves it when it removes
+// its file, at the latest when it is destroyed. Never destroyed, like the
+// set above.
+std::set<out_file*>& scratch_pieces() {
+  static auto* pieces = new std::set<out_file*>;
+  return *pieces;
+}
 }  // namespace
 
 void close_open_files() {
   while (!open_files().empty()) (*open_files().begin())->close();
+}
+
+void remove_scratch_files() {
+  while (!scratch_pieces().empty()) (*scratch_pieces().begin())->remove_scratch();
 }
 
 bool write_failure_reported() { return reported; }
@@ -35,7 +47,30 @@ void write_failed(const std::string& path, const std::string& reason) {
 
 bool out_file::open(const std::string& path, const char* mode) {
   // What an earlier open left is given up; only its failure is kept in mind.
+  remove_scratch();
+  return open_stream(path, mode);
+}
+
+bool out_file::open_scratch(const std::string& path) {
+  remove_scratch();
+  // Held before the open, so that the file goes with the piece whatever happens.
+  path_ = path;
+  scratch_ = true;
+  scratch_pieces().insert(this);
+  if (open_stream(path, "w+")) return true;
+  remove_scratch();
+  return false;
+}
+
+void out_file::remove_scratch() {
   close_quietly();
+  if (!scratch_) return;
+  scratch_ = false;
+  scratch_pieces().erase(this);
+  host::remove_file(path_);
+}
+
+bool out_file::open_stream(const std::string& path, const char* mode) {
   failure_.clear();
   fp_ = std::fopen(path.c_str(), mode);
   if (!fp_) return false;

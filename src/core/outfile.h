@@ -5,6 +5,11 @@
 // close is recorded with the system's reason and ends the run (exit code 2)
 // with "ERROR:  Cannot write <file>: <reason>", so that no run reports
 // success over output it could not write.
+//
+// A scratch file belongs to the piece it was opened on: the piece removes
+// the file when it lets go of it (remove_scratch, a later open, or its own
+// destruction, as when a run ends early and unwinds the frame that holds
+// it), so no file outlives its piece and nothing keeps a piece that is gone.
 #pragma once
 #include <cstdio>
 #include <memory>
@@ -16,11 +21,19 @@ class out_file {
   out_file() = default;
   out_file(const out_file&) = delete;
   out_file& operator=(const out_file&) = delete;
-  // Closes without ending the run on a failure (it is only recorded).
-  ~out_file() { close_quietly(); }
+  // Closes without ending the run on a failure (it is only recorded), and
+  // removes the piece's scratch file.
+  ~out_file() { remove_scratch(); }
 
-  // Creates or truncates the file for writing ("w") or update ("w+").
+  // Creates or truncates the file for writing ("w") or update ("w+"). A
+  // scratch file the piece held before is removed.
   bool open(const std::string& path, const char* mode = "w");
+  // Opens path, a file made for this piece alone, for update as the piece's
+  // scratch file; on failure the file is removed at once.
+  bool open_scratch(const std::string& path);
+  // Closes the piece quietly and removes its scratch file, when it holds one.
+  void remove_scratch();
+  bool holds_scratch() const { return scratch_; }
   // Closes the file; a second close does nothing.
   void close();
   // Closes the file and only records a failure (for clean-up paths).
@@ -47,11 +60,13 @@ class out_file {
 
  private:
   void finish(bool quiet);
+  bool open_stream(const std::string& path, const char* mode);
 
   FILE* fp_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // the stream's buffer, kept until it is closed
   std::string path_;
   std::string failure_;
+  bool scratch_ = false;  // path_ is the piece's scratch file, still there
 };
 
 // Reports a write failure of a file: ends the run with exit code 2 after the
@@ -64,3 +79,5 @@ void reset_write_failures();
 // Closes, checked, every file still open (the run's end: nothing it wrote
 // may be left unflushed).
 void close_open_files();
+// Closes quietly and removes every scratch file a piece still holds.
+void remove_scratch_files();

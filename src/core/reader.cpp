@@ -440,13 +440,20 @@ int rate_group_of_text(const std::string& text) {
   coder_exit(255);
 }
 
+bool application_file_opens(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> fp(std::fopen(path.c_str(), "r"), std::fclose);
+  return fp != nullptr;
+}
+
+void application_file_missing(const std::string& path) {
+  con("Error in READUST: Unable to open Application file %s\n", path.c_str());
+  coder_exit(2);
+}
+
 void readust(const std::string& path, ust_block** root, const blk_template* templates, int* error) {
   *error = 0;
   FILE* fp = std::fopen(path.c_str(), "r");
-  if (!fp) {
-    con("Error in READUST: Unable to open Application file %s\n", path.c_str());
-    coder_exit(2);
-  }
+  if (!fp) application_file_missing(path);
   std::unique_ptr<FILE, int (*)(FILE*)> closer(fp, std::fclose);
   std::error_code size_error;
   const uintmax_t size = std::filesystem::file_size(path, size_error);

@@ -17,6 +17,11 @@ extern int num_userblock_names, num_userblock_mappings;
 // line names no block type (the caller ends the run); every other problem
 // ends the run itself.
 void readust(const std::string& path, ust_block** root, const blk_template* templates, int* error);
+// Whether the application file opens for reading; when it does not, the
+// run ends as readust ends it ("Error in READUST: Unable to open
+// Application file <path>", exit code 2).
+bool application_file_opens(const std::string& path);
+[[noreturn]] void application_file_missing(const std::string& path);
 
 // The steps of the reader, for the passes and tests that need them.
 std::string convert_value_text(const std::string& line, const fld_template* tpl, bool* used_default = nullptr);

@@ -141,6 +141,15 @@ void run(const std::vector<std::string>& args) {
   if (size_t dot = app_basename.rfind('.'); dot != std::string::npos) app_basename.resize(dot);
   check_basename(app_basename);
 
+  // The application file must open before any output file is created or
+  // truncated: a mistyped basename leaves the last build as it was. The run
+  // ends as the reader would end it, with the same text.
+  application_path = app_basename + ".CDR";
+  if (!application_file_opens(application_path)) {
+    con("Reading Application file ....");
+    application_file_missing(application_path);
+  }
+
   // 6. Output files.
   if (!open_output_files()) {
     con("Error in Opening Output Files... Aborting\n\n");
@@ -157,7 +166,6 @@ void run(const std::vector<std::string>& args) {
   initialize();
 
   // 8. The application file.
-  application_path = app_basename + ".CDR";
   con("Reading Application file ....");
   block_tree = nullptr;
   f_working.print("\nCalled readust()\n");

@@ -132,25 +132,29 @@ TEST(OutputFiles, ProloguesOnAndOffZephAndInSimulation) {
 }
 
 // A run ends early wherever the process runs out of file handles; whatever
-// the point, no scratch file or glue piece is left.
+// the point, no scratch file or glue piece is left. The limit counts from
+// the handles the coder inherits, so that the runs are the same whatever the
+// shell leaves open, and rises until a run has handles enough to get to the
+// build's chassis check.
 TEST(OutputFiles, NoScratchFileOutlivesARun) {
   workdir w;
   w.write("app.CDR", app::add_app(false));
-  auto run_with_limit = [&](int limit) {
-    std::string cmd = "cd " + e2e::quote(w.path().string()) + " && ulimit -n " + std::to_string(limit) +
-                      " && env TMP=" + e2e::quote((w / "tmp").string()) +
+  auto run_with_spare = [&](int spare) {
+    // ls holds one handle more than the shell passes on: the folder it lists.
+    std::string cmd = "cd " + e2e::quote(w.path().string()) +
+                      " && inherited=$(($(ls /proc/self/fd | wc -l) - 1)) && ulimit -n $((inherited + " +
+                      std::to_string(spare) + ")) && env TMP=" + e2e::quote((w / "tmp").string()) +
                       " CODER_TOOL_ROOT=" + e2e::quote(e2e::fake_tool_root()) + " CODER_BUILD_WAIT_MS=0 " +
-                      e2e::quote(CODER_EXE) +
-                      " app AUTORUN < /dev/null > .stdout 2>&1";
+                      e2e::quote(CODER_EXE) + " app AUTORUN < /dev/null > .stdout 2>&1";
     int status = std::system(cmd.c_str());
     return std::make_pair((status >> 8) & 0xff, w.read(".stdout"));
   };
-  std::set<int> codes;
-  int starved = 0;
+  int runs = 0, starved = 0;
   bool completed = false;
-  for (int limit = 12; limit <= 90; ++limit) {
-    ASSERT_TRUE(w.scratch_files().empty()) << limit;
-    auto [code, out] = run_with_limit(limit);
+  for (int spare = 9; spare <= 300 && !completed; ++spare) {
+    ASSERT_TRUE(w.scratch_files().empty()) << spare;
+    auto [code, out] = run_with_spare(spare);
+    ++runs;
     // A sanitizer build cannot report on itself once every handle is taken.
     if (contains(out, "runtime error:") || contains(out, "Sanitizer")) {
       std::error_code ec;
@@ -158,20 +162,54 @@ TEST(OutputFiles, NoScratchFileOutlivesARun) {
       ++starved;
       continue;
     }
-    codes.insert(code);
-    EXPECT_TRUE(w.scratch_files().empty()) << "limit " << limit << "\n" << out;
+    EXPECT_TRUE(w.scratch_files().empty()) << spare << " spare handles\n" << out;
     if (code == 1) {
       // Only the shared-memory piece ends a run with 1.
       EXPECT_TRUE(contains(out, "Error In Open TmpFile\n\n\nERROR:  Coder Error Exit Number = 1\n\n")) << out;
-    } else if (code != 0) {
-      EXPECT_EQ(code, 2) << "limit " << limit << "\n" << out;
+    } else {
+      EXPECT_EQ(code, 2) << spare << " spare handles\n" << out;
       // The whole run of this generic application ends at the build's chassis check.
-      completed = completed || contains(out, "Invalid chassis in BuildApp_ZEPH.");
+      completed = contains(out, "Invalid chassis in BuildApp_ZEPH.");
     }
   }
-  EXPECT_LT(starved, 79);
   EXPECT_TRUE(completed);
-  EXPECT_TRUE(codes.count(2));
+  EXPECT_LT(starved, runs - 1);
+}
+
+// The Nth file open of a run fails, for every N the run reaches (the test
+// library fail_open, loaded into the coder alone, as if the process had run
+// out of handles there): wherever the run ends, it ends by its own error
+// path, never by a signal, leaves no scratch file and, in the sanitizer
+// build, makes no report (a frame's piece used after the frame has returned
+// among them).
+TEST(OutputFiles, AFailedOpenAnywhereEndsTheRunCleanly) {
+  workdir w;
+  w.write("app.CDR", app::add_app(false));
+  const std::string preload = "LD_PRELOAD=" + e2e::quote(FAIL_OPEN_LIB) +
+                              " ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0:detect_stack_use_after_return=1";
+  std::vector<int> bad;
+  int n = 1;
+  for (;; ++n) {
+    ASSERT_LE(n, 5000) << "the runs never get past the failing open";
+    auto r = w.run({"app", "AUTORUN"}, "", preload + " CODER_TEST_FAIL_OPEN=" + std::to_string(n));
+    const auto left = w.scratch_files();
+    const bool injected = contains(r.out, "fail_open: open " + std::to_string(n) + " (");
+    const bool clean = r.code < 128 && !contains(r.out, "Sanitizer") && !contains(r.out, "runtime error:") &&
+                       left.empty() && (injected || e2e::ended_at_chassis(r));
+    if (!clean) {
+      bad.push_back(n);
+      if (bad.size() <= 3)
+        ADD_FAILURE() << "open " << n << ": exit " << r.code << ", " << left.size() << " scratch files left\n"
+                      << r.out;
+      std::error_code ec;
+      for (const auto& name : left) std::filesystem::remove(w / "tmp" / name, ec);
+    }
+    // A run that never reached the Nth open went to its end.
+    if (!injected) break;
+  }
+  EXPECT_TRUE(bad.empty()) << bad.size() << " runs did not end cleanly, the first at open " << bad.front();
+  // The output set alone takes more than twenty opens.
+  EXPECT_GT(n, 25);
 }
 
 TEST(OutputFiles, MissingScratchFolderEndsTheRun) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "core/app_builder.h"
@@ -128,6 +129,61 @@ TEST(Driver, CommandLinesThatWouldWriteStrayFilesAreRefused) {
     } else {
       EXPECT_TRUE(contains(r.out, "Usage: coder <basename>")) << label;
     }
+  }
+}
+
+namespace {
+
+// Every file under the folder (the scratch folder too) with its bytes, apart
+// from the harness's own.
+std::map<std::string, std::string> folder_contents(const workdir& w) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(w.path())) {
+    const std::string n = std::filesystem::relative(e.path(), w.path()).string();
+    if (n == ".stdin" || n == ".stdout") continue;
+    files[n] = e.is_regular_file() ? e2e::read_file(e.path()) : "(folder)";
+  }
+  return files;
+}
+
+}  // namespace
+
+// A basename with a typo names no application file: the run ends before any
+// output file is created or truncated, and the last build stays as it was.
+TEST(Driver, AMistypedBasenameChangesNoFile) {
+  workdir w;
+  w.add_fixture("add_lag");
+  auto good = w.run({"add_lag", "AUTORUN"});
+  ASSERT_TRUE(e2e::ended_at_chassis(good)) << good.out;
+  const auto before = folder_contents(w);
+  ASSERT_GT(before.size(), 20u);
+  ASSERT_NE(w.read("tmp_blk.c"), "");
+  struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* file;
+    const char* end;
+  } cases[] = {
+      {{"pmup", "AUTORUN"}, "", "pmup.CDR", "\n\nCoder Completed.\n\n"},
+      {{"add_lga.CDR", "AUTORUN"}, "", "add_lga.CDR", "\n\nCoder Completed.\n\n"},
+      {{"add_lag.b.CDR", "AUTORUN"}, "", "add_lag.b.CDR", "\n\nCoder Completed.\n\n"},
+      {{}, "pmup\n\n", "pmup.CDR", "\n\nCoder Completed, Push \"ENTER\" to continue..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto r = w.run(c.args, c.input);
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(contains(r.out, std::string("Reading Application file ....Error in READUST: Unable to open "
+                                            "Application file ") +
+                                    c.file + "\n\n\n\nERROR:  Coder Error Exit Number = 2\n\n" + c.end))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "Creating ")) << r.out;
+    const auto after = folder_contents(w);
+    for (const auto& [name, bytes] : before) {
+      auto it = after.find(name);
+      EXPECT_TRUE(it != after.end() && it->second == bytes) << name << " changed or went";
+    }
+    for (const auto& [name, bytes] : after) EXPECT_TRUE(before.count(name)) << name << " is new";
   }
 }
 
