@@ -12,7 +12,8 @@ typedef unsigned int VLBOOLEAN;
 #else
 typedef unsigned char VLBOOLEAN;
 #endif
-typedef char* STRNG;
+/* A string value: 40 characters, its end included. */
+typedef char STRNG[40];
 typedef unsigned long ADDRESS;
 
 struct time_event {

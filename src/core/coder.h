@@ -12,6 +12,8 @@ struct coder_exit_exception : std::exception {
 };
 
 extern std::string app_basename;      // the application's basename (libc owns the name "basename")
+// The longest basename the driver takes.
+constexpr size_t max_basename = 259;
 extern std::string application_path;  // app_basename + ".CDR"
 extern std::string program_path;      // the coder's own path
 extern std::string version_text;      // "1.01-0"

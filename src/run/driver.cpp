@@ -93,10 +93,10 @@ void run(const std::vector<std::string>& args) {
     con("\nEnter basename of UST Application file > ");
     std::string line;
     host::read_line(line);
-    if (line.size() > 259) line.resize(259);
+    if (line.size() > max_basename) line.resize(max_basename);
     app_basename = line;
   } else {
-    if (args[1].size() >= 260) {
+    if (args[1].size() > max_basename) {
       print_block("\n\n\n\n\n\n");
       con("ERROR:  Parameter too long!\n");
       print_block("\n\n\n\n\n\n");

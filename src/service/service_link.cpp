@@ -135,11 +135,14 @@ void gen_service_link_block(ust_block* b) {
   c.print("%sstrncpy(&%s[0], ram_ConfigID, %d);\n", indent, storage(b, "CONFIG_ID"), id_length);
   f_hdr.print("#include <QuillaneVersion.h>\n");
   f_init.print("  {\n");
-  f_init.print("    STRNG tempStr;\n");
+  // The identifier is built in a temporary with room for the longest name,
+  // a blank, the longest date and the end; APP_ID keeps its last byte for
+  // the end.
+  f_init.print("    char tempStr[%zu];\n", max_basename + 1 + max_run_timestamp + 1);
   f_init.print("    strcpy(tempStr, uvAppName);\n");
   f_init.print("    strcpy(&tempStr[strlen(tempStr)], \" \");\n");
   f_init.print("    strcpy(&tempStr[strlen(tempStr)], _CdrDate);\n");
-  f_init.print("    strncpy(&%s[0], tempStr, STRINGLENGTH);\n", storage(b, "APP_ID"));
+  f_init.print("    strncpy(&%s[0], tempStr, STRINGLENGTH-1);\n", storage(b, "APP_ID"));
   f_init.print("  }\n");
   f_init.print("  strncpy(&%s[0], sys_control_name, STRINGLENGTH);\n", storage(b, "PRODUCT_ID"));
   f_init.print("  strncpy(&%s[0], QUILLANE_VERSION, STRINGLENGTH);\n", storage(b, "PROTOCOL_ID"));

@@ -46,6 +46,13 @@ TEST(ServiceLink, SerialPortsTcpChannelsAndTheLinkInitialisation) {
     const std::string code = g.code(), init = g.file("tmp_init.c");
     EXPECT_TRUE(has(code, "    strncpy(&" + gen_test::rec(b, "CONTROL_ID").value + "[0], ram_ControlID, 40);\n"));
     EXPECT_TRUE(has(init, "  strncpy(&" + gen_test::rec(b, "PROTOCOL_ID").value + "[0], QUILLANE_VERSION, STRINGLENGTH);\n"));
+    // The identifier's temporary holds the longest name (259), a blank, the
+    // longest date (27) and the end; APP_ID keeps its last byte for the end.
+    EXPECT_TRUE(has(init, "  {\n    char tempStr[288];\n    strcpy(tempStr, uvAppName);\n"
+                          "    strcpy(&tempStr[strlen(tempStr)], \" \");\n"
+                          "    strcpy(&tempStr[strlen(tempStr)], _CdrDate);\n    strncpy(&" +
+                              gen_test::rec(b, "APP_ID").value + "[0], tempStr, STRINGLENGTH-1);\n  }\n"))
+        << init;
     EXPECT_EQ(has(code, "    if (!QUSerialPorts[1].inUse)\n"), c.serial) << code;
     EXPECT_FALSE(has(code, "QUSerialPorts[0]"));
     EXPECT_EQ(has(code, "    if (!QUTcpPorts[7].inUse)\n"), c.tcp);

@@ -67,20 +67,24 @@ void write_64bit_compilers(const workdir& w) {
 
 // The library to load on this machine and the compiler flag of programs
 // that load it: the folder's 32-bit build, or, where 32-bit programs do not
-// run, the same application built 64-bit in a second folder.
-std::pair<std::string, std::string> loadable_library(const workdir& w, const std::string& app_text) {
-  if (runs_32bit(w)) return {(w / "debug/app.so").string(), "-m32"};
+// run, the same application built 64-bit in a second folder (with the same
+// basename and options).
+std::pair<std::string, std::string> loadable_library(const workdir& w, const std::string& app_text,
+                                                     const std::string& base = "app",
+                                                     const std::vector<std::string>& options = {}) {
+  if (runs_32bit(w)) return {(w / ("debug/" + base + ".so")).string(), "-m32"};
   workdir w64;
   write_64bit_compilers(w64);
   w64.use_real_host_compilers();
-  w64.write("app.CDR", app_text);
-  auto r64 = w64.run({"app", "AUTORUN", "SIMULATE"}, "",
-                     built_tool_root() + " PATH=" + quote((w64 / "cc64").string()) + ":\"$PATH\"");
+  w64.write(base + ".CDR", app_text);
+  std::vector<std::string> args = {base, "AUTORUN", "SIMULATE"};
+  args.insert(args.end(), options.begin(), options.end());
+  auto r64 = w64.run(args, "", built_tool_root() + " PATH=" + quote((w64 / "cc64").string()) + ":\"$PATH\"");
   if (r64.code != 0) {
     ADD_FAILURE() << r64.out;
     return {"", ""};
   }
-  fs::copy_file(w64 / "debug/app.so", w / "app64.so");
+  fs::copy_file(w64 / ("debug/" + base + ".so"), w / "app64.so");
   return {(w / "app64.so").string(), "-m64"};
 }
 
@@ -211,6 +215,56 @@ TEST(SimulationLibrary, TemperatureAndCanValuesRoundTrip) {
   ASSERT_EQ(out.size(), outputs.size() + 1) << w.read("step.out");
   EXPECT_EQ(out[1 + shown], "21.5") << w.read("step.out");
   EXPECT_EQ(out[1 + sent], "-3.25") << w.read("step.out");
+}
+
+// A service-link block in an application whose name has 30 characters: at
+// start-up its identifier is the name, a blank and the date, cut to the 39
+// characters that leave the string its end.
+TEST(SimulationLibrary, TheServiceLinkIdentifierOfALongNameKeepsItsEnd) {
+  const std::string base = "pumping_station_north_field_07", date = "2024-05-06 07.08.09";
+  ASSERT_EQ(base.size(), 30u);
+  const std::string app_text =
+      app::file(app::block("QUILLANE", "SHEET1.LINK", {{"RATEGRP", "\"160\""}}) + app::add_1);
+  const std::vector<std::string> options = {"RMS_DATE=" + date};
+  workdir w;
+  w.use_real_host_compilers();
+  w.write(base + ".CDR", app_text);
+  auto r = w.run({base, "AUTORUN", "SIMULATE", options[0]}, "", built_tool_root());
+  ASSERT_EQ(r.code, 0) << r.out;
+  // The slot of APP_ID: an array and an index.
+  const std::string init = w.read("tmp_init.c");
+  const std::string head = "    strncpy(&", tail = "[0], tempStr, STRINGLENGTH-1);\n";
+  const size_t end = init.find(tail), at = init.rfind(head, end);
+  ASSERT_TRUE(end != std::string::npos && at != std::string::npos) << init;
+  const std::string slot = init.substr(at + head.size(), end - at - head.size());
+  const size_t bracket = slot.find('[');
+  ASSERT_TRUE(bracket != std::string::npos && slot.back() == ']') << slot;
+
+  const auto [library, bits] = loadable_library(w, app_text, base, options);
+  ASSERT_FALSE(library.empty());
+  e2e::write_file(w / "app_id.c",
+                  "#include <dlfcn.h>\n#include <stdio.h>\n#include <string.h>\n"
+                  "int main(int argc, char** argv) {\n"
+                  "  double t = 0.0;\n"
+                  "  void* h = dlopen(argv[1], RTLD_NOW);\n"
+                  "  if (!h) { printf(\"dlopen: %s\\n\", dlerror()); return 1; }\n"
+                  "  int (*zun_init)(unsigned char, int, double*) = (int (*)(unsigned char, int, double*))dlsym(h, "
+                  "\"zun_init\");\n"
+                  "  char (*slots)[40] = (char (*)[40])dlsym(h, \"" +
+                      slot.substr(0, bracket) +
+                      "\");\n"
+                      "  if (!zun_init || !slots) return 1;\n"
+                      "  printf(\"zun_init %d\\n\", zun_init(1, 0, &t));\n"
+                      "  printf(\"%zu [%.40s]\\n\", strnlen(slots" +
+                      slot.substr(bracket) + ", 40), slots" + slot.substr(bracket) +
+                      ");\n"
+                      "  return 0;\n"
+                      "}\n");
+  ASSERT_EQ(sh("cd " + quote(w.path().string()) + " && gcc " + bits + " app_id.c -o app_id -ldl > cc.out 2>&1"), 0)
+      << w.read("cc.out");
+  const int rc = sh("cd " + quote(w.path().string()) + " && ./app_id " + quote(library) + " > app_id.out 2>&1");
+  EXPECT_EQ(rc, 0) << w.read("app_id.out");
+  EXPECT_EQ(w.read("app_id.out"), "zun_init 0\n39 [" + (base + " " + date).substr(0, 39) + "]\n");
 }
 
 }  // namespace

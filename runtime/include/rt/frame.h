@@ -75,19 +75,30 @@ struct timer_rec {
 struct counter_rec {
   INTEGER c;
 };
+/* The service tables of HMI points and passwords (see rt/service.h). */
 struct ArrayHMI {
-  int rd, wr;
-  REAL* val;
-  int n;
-  int values;
-  REAL min, max;
+  short RdSec;
+  short WrSec;
+  REAL* DataVal;
+  INTEGER NumXPts;
+  VLBOOLEAN zTable;
+#ifndef SIMULATION
+  /* The controller's table also keeps the limits of each row; the
+     simulation library's rows end at zTable, and the limits its table's
+     rows still give are left out. */
+  REAL MinVal, MaxVal;
+#endif
 };
+/* A row gives the address of the value: in 32 bits it takes the place of
+   the simulation library's INTEGER mr_value. */
 struct HmiData {
-  int rd, wr;
-  void* val;
+  short RdSec;
+  short WrSec;
+  void* mr_value;
 };
 struct SecurityInfo {
-  int level, value;
+  INTEGER SecurityNum;
+  INTEGER SecurityPwd;
 };
 
 extern int num_chassis;

@@ -7,7 +7,10 @@ enum { mon_serv = 1, tune_serv = 2 };
 enum { b_bool = 1, b_char, b_int, b_real, b_tmr };
 #define MP_ALLOWED_BIT 0x1
 
-/* The debug service tables, in the column order of their rows. */
+/* The debug service tables, in the column order of their rows. The tables
+   of this file and of frame.h are also read by the simulator, through the
+   simulation library's own declarations of them: each structure keeps the
+   layout, and the member names, that the library declares. */
 struct s_dbug_hdr {
   int first_var_index;
   int last_var_index;
@@ -16,7 +19,7 @@ struct s_dbug_hdr {
 struct s_dbug_var {
   char var_type;
   char serv_code;
-  int mpAccessCode;
+  unsigned char mpAccessCode;
   ADDRESS value_ptr;
   const char* prompt_str;
   const char* rg_name;
@@ -25,7 +28,7 @@ struct s_quick_hdr {
   int first_var_index;
   int last_var_index;
   const char* prompt_str;
-  const VLBOOLEAN* enable;
+  const VLBOOLEAN* hdr_enable;
 };
 /* Tune and calibration entries: the value's address and its limits. */
 struct s_tune_r_blk {
@@ -45,9 +48,9 @@ struct s_tune_t_blk {
   INTEGER lo_lim, hi_lim;
 };
 struct s_samp_tune {
-  char kind;
-  ADDRESS tune;
-  ADDRESS enable;
+  char table;
+  ADDRESS TuneAddress;
+  ADDRESS EnableEnterOffset;
 };
 /* The programmable service and configure tables (always empty). */
 struct s_serv_blk {
@@ -57,7 +60,15 @@ struct s_serv_hdr {
   int unused;
 };
 struct s_conf_blk {
-  int unused;
+  unsigned char blk_type;
+  unsigned char serv_code;
+  short next_blk_index;
+  short no_blk_index;
+  short* last_blk_index_ptr;
+  unsigned char* value_ptr;
+  char* prompt_str;
+  char* blknam_str;
+  unsigned char* edit_val_ptr;
 };
 struct s_conf_hdr {
   int unused;
