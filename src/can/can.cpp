@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/coder.h"
 #include "core/gen_kit.h"
@@ -95,7 +96,13 @@ void require_count(ust_block* b, const char* field) {
 }
 
 void require_field_in_range(ust_block* b, const char* field) {
-  if (const ust_fld* f = find_block_field(b, field)) require_in_range(b, *f);
+  const ust_fld* f = find_block_field(b, field);
+  if (!f || !is_constant_value(*f)) return;
+  // A bare name (a constant of the runtime) is read as 0 and passed over.
+  const std::string text = rtrim(field_text(*f));
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  if (!text.empty() && end && *end == '\0') require_in_range(b, *f);
 }
 
 void can_refuse(const char* fmt, ...) {

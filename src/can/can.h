@@ -130,7 +130,7 @@ void add_can_msg_entry(can_msg_entry* entry, int value, ust_block* b);
 void require_integer_constant(ust_block* b, const char* field);
 // a negative number that counts array elements or loop passes;
 void require_count(ust_block* b, const char* field);
-// a value outside the template's range where it sizes an array or a loop.
+// a number outside the template's range where it sizes an array or a loop.
 void require_field_in_range(ust_block* b, const char* field);
 
 // Prints the message between two runs of seven newlines and ends the run

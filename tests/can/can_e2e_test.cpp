@@ -63,7 +63,8 @@ TEST(CanE2e, PortOutsideTheMainCardIsRefused) {
 }
 
 // A port with no network (its entry may stay empty), or with only an XCP
-// session, still starts its controller: the controller memory is there.
+// session or a UDS handler, still starts its controller: the controller
+// memory is there.
 TEST(CanE2e, PortWithoutANetworkBuilds) {
   struct {
     const char* name;
@@ -74,10 +75,16 @@ TEST(CanE2e, PortWithoutANetworkBuilds) {
       {"empty entry, simulated", block("CAN_PORT", "CAN.PA"), true},
       {"XCP only, simulated", block("CAN_PORT", "CAN.PA", {}, {{"RPT_XCP", "XCP_DEF_", {"CAN.X"}}}) + block("XCP_CAN", "CAN.X"),
        true},
+      {"UDS only, simulated", block("CAN_PORT", "CAN.PA", {}, {{"RPT_UDS", "UDS_DEF_", {"CAN.U"}}}) + block("UDS_CAN", "CAN.U"),
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     e2e::workdir w;
+    if (has(c.port, "UDS_CAN")) {  // the editor's UDS files
+      w.write("app.qelODXUds", "");
+      w.write("app.qelCODUds", "");
+    }
     w.write("app.CDR", app::file(std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}}) + c.port + app::add_1));
     std::vector<std::string> args = {"app", "AUTORUN"};
     if (c.simulate) args.push_back("SIMULATE");
