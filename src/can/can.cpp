@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/coder.h"
 #include "core/gen_kit.h"
+#include "core/rc.h"
+#include "core/util.h"
+#include "core/value_checks.h"
 
 int can_init_written = 0;
 int co_image_count = 0, j1939_image_count = 0, custom_image_count = 0;
@@ -74,6 +78,31 @@ ust_block* can_field_block(ust_block* b, const char* field) {
 ust_block* can_port_network(ust_block* port) {
   std::vector<ust_block*> v = can_group_blocks(port, "RPT", "CAN_NTW_");
   return v.empty() ? nullptr : v.front();
+}
+
+void require_integer_constant(ust_block* b, const char* field) {
+  const ust_fld* f = find_block_field(b, field);
+  if (!f || !is_constant_value(*f)) return;
+  const std::string& text = field_text(*f);
+  // A bare name is TRUE, FALSE or a constant of the runtime.
+  if (integer_text(text) || is_ident_start(static_cast<unsigned char>(text[0]))) return;
+  refuse_field_value(b, *f, why_not_integer);
+}
+
+void require_count(ust_block* b, const char* field) {
+  const ust_fld* f = find_block_field(b, field);
+  if (!f || !is_constant_value(*f)) return;
+  if (rc_value(field_text(*f)) < 0) refuse_field_value(b, *f, why_negative_count);
+}
+
+void require_field_in_range(ust_block* b, const char* field) {
+  const ust_fld* f = find_block_field(b, field);
+  if (!f || !is_constant_value(*f)) return;
+  // A bare name (a constant of the runtime) is read as 0 and passed over.
+  const std::string text = rtrim(field_text(*f));
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  if (!text.empty() && end && *end == '\0') require_in_range(b, *f);
 }
 
 void can_refuse(const char* fmt, ...) {

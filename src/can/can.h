@@ -124,6 +124,15 @@ extern int can_msg_cursor;
 void clear_can_msg_table(can_msg_entry* table);
 void add_can_msg_entry(can_msg_entry* entry, int value, ust_block* b);
 
+// Constants the generated C cannot take as they stand are refused, naming
+// the block, the field and the text (linked and tunable values pass):
+// a real where the C uses the value as a whole number (a shift, a bit mask);
+void require_integer_constant(ust_block* b, const char* field);
+// a negative number that counts array elements or loop passes;
+void require_count(ust_block* b, const char* field);
+// a number outside the template's range where it sizes an array or a loop.
+void require_field_in_range(ust_block* b, const char* field);
+
 // Prints the message between two runs of seven newlines and ends the run
 // with code 2.
 [[noreturn, gnu::format(printf, 1, 2)]] void can_refuse(const char* fmt, ...);

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int min_bam_bytes = 9;
 constexpr int max_bam_bytes = 1785;
+// A transfer has at most 255 packets: the runtime's own states start at 256.
+constexpr int max_bam_packets = max_bam_bytes / 7;
 
 bool linked(ust_block* b, const char* field) {
   ust_fld* f = find_block_field(b, field);
@@ -39,9 +41,10 @@ struct bam_layout {
 
   // Message byte k travels as data byte k % 7 + 1 of its packet.
   std::string d() const { return row + ".Data[" + std::to_string(k % 7 + 1) + "]"; }
+  // A message that fills the last packet opens no case after it.
   void advance() {
     ++k;
-    if (k % 7 == 0) {
+    if (k % 7 == 0 && next_packet <= max_bam_packets) {
       f_vlsp.print("   break;\n");
       f_vlsp.print("   case (%d):\n", next_packet++);
     }
@@ -153,7 +156,7 @@ void write_a(bam_layout& m, ust_block* s, const char* t) {
 
 void write_i(bam_layout& m, ust_block* s, const char* t) {
   out_file& c = f_vlsp;
-  int n = static_cast<int>(rc_value(fv(s, "BITS")));
+  int n = can_integer_bits(s);
   c.print("//    Integer Write %d bits %s\n", n, s->name.c_str());
   const char* iin = fv(s, "IIN");
   const bool ns = linked(s, "NOT_SUP"), er = linked(s, "ERROR");
@@ -474,6 +477,7 @@ void setup_j1939_curv(ust_block* b, int, int, int) {
 }
 
 void gen_j1939_curv(ust_block* b) {
+  require_integer_constant(b, "REV");  // masked into the first byte
   transfer x{b, nullptr, "MS_EN", {}, {}};
   if (!x.open(true)) return;
   bam_layout& m = x.m;

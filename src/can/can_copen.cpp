@@ -155,6 +155,8 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
   const char l = can_port_letter(port_index);
   const int k = port_index;
   const int period = static_cast<int>(base_tick) * rate_group_table[rate_group_index(fv(network, "RATEGRP"))].period;
+  // Node ids are masked into the SDO identifiers.
+  require_integer_constant(network, "NODE_ID");
   const char* net_node = fv(network, "NODE_ID");
   int rx = 0, tx = 0, sdo = 0;
   bool nodes = false;
@@ -176,6 +178,7 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
     } else if (const valve_device* d = valve_device_of(t)) {
       m->net_table_index() = pack_member_rows(rx, tx, sdo);
       const int s = ++sdo;
+      require_integer_constant(m, "NODE_ID");
       const std::string node = fv(m, "NODE_ID");
       write_sdo_channel_cob_ids(r, s, l, node);
       r.print("      %s = TRUE;  // SDO_RD_T Generate SDO read of valve's Identity object\n", fv(m, "SDO_RD_T"));
@@ -200,12 +203,14 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
     } else if (t == "CO_IC4730") {
       m->net_table_index() = pack_member_rows(rx, tx, sdo);
       m->kw[KW_NET_COUNT] = port_index;  // the device's channel attribute
+      require_integer_constant(m, "NODE_ID");
       gen_co_ignition_net_setup(m, ++sdo, l, m, &rx, &tx, network, image, k);
     } else if (node_net_setup setup = node_setup_of(t)) {
       m->net_table_index() = pack_member_rows(rx, tx, sdo);
       nodes = true;
       // The node's SDO and NMT objects are numbered from 1.
       const int s = ++sdo;
+      require_integer_constant(m, "NODE_ID");
       setup(m, s, s, l, m, &rx, &tx, net_node, image, k, 1, period);
     } else {
       can_refuse("ERROR:  %s: undefined channel type.\n", t.c_str());
@@ -229,6 +234,7 @@ void setup_copen_network(ust_block* network, int port_index, int image) {
     } else if (t == "CO_SDO") {
       m->net_table_index() = (m->net_table_index() & ~(0x7F << 24)) | ((sdo & 0x7F) << 24);
       const int s = ++sdo;
+      require_integer_constant(m, "NODE_ID");
       const std::string node = fv(m, "NODE_ID");
       r.print("        ti1 = 0x0600 + %s;\n", node.c_str());
       r.print("        %s = ti1; // CAN_ID_OUT\n", fv(m, "CAN_ID_OUT"));

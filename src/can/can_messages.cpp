@@ -693,6 +693,16 @@ void gen_can_msg(ust_block* b) {
     con("WARNING:  %s ignores MSG_NMBR and NODE_ID\n\n\n", net);
     coder_exit(2);
   }
+  // A CANopen message masks its identifier: the explicit one, or the base
+  // and the node id.
+  if (r.kind == KIND_COPEN) {
+    const bool explicit_id = constant_true(b, "CAN_ID_EN");
+    if (explicit_id || linked(b, "CAN_ID_EN")) require_integer_constant(b, "CAN_ID");
+    if (!explicit_id) {
+      require_integer_constant(b, "MSG_NMBR");
+      require_integer_constant(b, "NODE_ID");
+    }
+  }
   const char* oneshot = fv(b, "ONESHOT");
   const char* trigger = fv(b, "MSG_TRG");
   c.print(" if((%s == TRUE) && (%s == FALSE)){ // Triggered && !ONESHOT\n", trigger, oneshot);
@@ -793,6 +803,7 @@ void gen_b_pack8(ust_block* b) {
 void gen_b_unpack8(ust_block* b) {
   bool wrapped = false;
   if (!open_byte_block(b, &wrapped)) return;
+  require_integer_constant(b, "INPUT");  // masked bit by bit
   out_file& c = *f_code;
   const char* in = fv(b, "INPUT");
   for (int k = 1; k <= 8; ++k) {

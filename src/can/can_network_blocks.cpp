@@ -2,6 +2,7 @@
 // start-up values and task code), the network checks of the free-running
 // process, and the CAN_P_STAT block.
 #include <string>
+#include <utility>
 
 #include "can/can.h"
 #include "can/can_members.h"
@@ -37,6 +38,40 @@ void status_defaults(out_file& f, ust_block* b, bool j1939) {
   for (const char* n : {"TX_WARN", "RX_WARN", "TX_ERR", "RX_ERR"}) f.print("   %s = FALSE;\n", fv(b, n));
   if (j1939)
     for (const char* n : {"ONLINE", "DUP_ADDR"}) f.print("   %s = FALSE;\n", fv(b, n));
+}
+
+// A network without a port number: its code would name no controller and
+// no image.
+void refuse_unported_network(ust_block* b) {
+  const int port = b->can_port_index();
+  if (port >= 0 && port <= 26) return;
+  con("\n\n\n\n\n");
+  con("ERROR:  Invalid channel number in CAN_PORT.\n\n");
+  con("        If this is a KestaVin R, only one LEFT CPU can have CAN_PORT blocks\n");
+  con("        defined.  When redundant CPUS are defined, the CAN network is always\n");
+  con("        redundant so the RIGHT CPU will have the same configration\n");
+  con("        as the LEFT CPU.  Please delete the CAN_PORT blocks from the RIGHT CPU.\n");
+  con("\n\n\n\n\n");
+  coder_exit(2);
+}
+
+bool listed_by_a_port(ust_block* network) {
+  std::pair<ust_block*, bool> arg{network, false};
+  for_each_block_of_type(
+      block_tree, "CAN_PORT",
+      [](const std::string&, ust_block* port, void* a) {
+        auto* p = static_cast<std::pair<ust_block*, bool>*>(a);
+        if (can_port_network(port) == p->first) p->second = true;
+      },
+      &arg);
+  return arg.second;
+}
+
+// The network generators refuse a network that no CAN_PORT lists; a port
+// off the main card refuses itself.
+void refuse_network_of_no_port(ust_block* b) {
+  const int port = b->can_port_index();
+  if ((port < 0 || port > 26) && !listed_by_a_port(b)) refuse_unported_network(b);
 }
 
 void refuse_constant_false(ust_block* b, const char* type) {
@@ -291,6 +326,10 @@ void baud_branch(out_file& f, ust_block* b) {
 // ---------------------------------------------------------------- J1939_NTW
 
 void gen_j1939_ntw(ust_block* b) {
+  refuse_network_of_no_port(b);
+  // The NAME fields are shifted into place.
+  for (const char* f : {"IND_GRP_FD", "VEH_SY_INS", "VEHICLE_SY", "FUNC_FIELD", "FUNC_INST", "MNFCTR_ID"})
+    require_integer_constant(b, f);
   const char l = can_port_letter(b->can_port_index());
   const char* net = b->cname.c_str();
   status_defaults(f_init, b, true);
@@ -349,6 +388,7 @@ void gen_j1939_ntw(ust_block* b) {
 // ---------------------------------------------------------------- CUSTOM_NTW
 
 void gen_custom_ntw(ust_block* b) {
+  refuse_network_of_no_port(b);
   const char l = can_port_letter(b->can_port_index());
   const char* net = b->cname.c_str();
   status_defaults(f_init, b, false);
@@ -385,6 +425,7 @@ void gen_custom_ntw(ust_block* b) {
 // ---------------------------------------------------------------- COPEN_NTW
 
 void gen_copen_ntw(ust_block* b) {
+  refuse_network_of_no_port(b);
   const char l = can_port_letter(b->can_port_index());
   const char* net = b->cname.c_str();
   f_init.print("   %s = FALSE;\n", fv(b, "GRN_LED"));
@@ -595,17 +636,7 @@ void gen_copen_ntw(ust_block* b) {
 
 namespace {
 void network_check(ust_block* b, const char* type, const char* call) {
-  const int port = b->can_port_index();
-  if (port < 0 || port > 26) {
-    con("\n\n\n\n\n");
-    con("ERROR:  Invalid channel number in CAN_PORT.\n\n");
-    con("        If this is a KestaVin R, only one LEFT CPU can have CAN_PORT blocks\n");
-    con("        defined.  When redundant CPUS are defined, the CAN network is always\n");
-    con("        redundant so the RIGHT CPU will have the same configration\n");
-    con("        as the LEFT CPU.  Please delete the CAN_PORT blocks from the RIGHT CPU.\n");
-    con("\n\n\n\n\n");
-    coder_exit(2);
-  }
+  refuse_unported_network(b);
   refuse_constant_false(b, type);
   f_vlsp.print(call, b->cname.c_str());
 }

@@ -21,7 +21,7 @@ constexpr int max_multi_packet_bytes = 1785;
 
 int signal_bits(ust_block* s) {
   const std::string& t = s->type();
-  if (t == "READ_I") return static_cast<int>(rc_value(fv(s, "BITS")));
+  if (t == "READ_I") return can_integer_bits(s);
   if (t == "READ_BYTE") return 8;
   if (t == "READ_B") return 2;
   if (t == "READ_A") return 32;
@@ -61,7 +61,7 @@ struct reader {
 
 void read_i(const reader& rd, ust_block* s, const std::string& t, int* q, int* b) {
   out_file& c = *f_code;
-  const int n = static_cast<int>(rc_value(fv(s, "BITS")));
+  const int n = can_integer_bits(s);
   const std::string zero = line("            %s = 0;\n", t.c_str()), add_zero = line("            %s += 0;\n", t.c_str());
   if (*b > 0) {
     rd.guarded(*q, "         ", line("            %s = (DataBuff[%d]>>%d);\n", t.c_str(), *q, *b), zero);

@@ -29,7 +29,7 @@ bool constant_true(ust_block* b, const char* field) {
   ust_fld* f = find_block_field(b, field);
   return f && !f->linked() && is_true_text(f->value);
 }
-int bits_of(ust_block* b) { return static_cast<int>(rc_value(fv(b, "BITS"))); }
+int bits_of(ust_block* b) { return can_integer_bits(b); }
 
 // The n low bits set (n up to 32).
 unsigned int low_mask(int n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
@@ -652,6 +652,11 @@ int signal_bits(ust_block* s, const char* b, const char* byte, const char* a, co
   can_refuse("ERROR:  %s: undefined channel type.\n", type.c_str());
 }
 }  // namespace
+
+int can_integer_bits(ust_block* signal) {
+  require_field_in_range(signal, "BITS");
+  return static_cast<int>(rc_value(fv(signal, "BITS")));
+}
 
 int can_write_signal_bits(ust_block* s) { return signal_bits(s, "WRITE_B", "WR_BYTE", "WRITE_A", "WRITE_I"); }
 int can_read_signal_bits(ust_block* s) { return signal_bits(s, "READ_B", "READ_BYTE", "READ_A", "READ_I"); }

@@ -61,6 +61,8 @@ void read_i_status(ust_block* signal, const char* temp, int n, const char* inden
 // Width in bits of a transmit (or receive) signal block; ends the run with
 // the undefined-channel message for any other type.
 int can_write_signal_bits(ust_block* signal);
+// The BITS of a READ_I or WRITE_I, refused outside its template range.
+int can_integer_bits(ust_block* signal);
 int can_read_signal_bits(ust_block* signal);
 
 // Declares "<C name>_TEMP_I" of a receive signal block, once per run.

@@ -181,11 +181,21 @@ void image_array(const char* type, const char* array, const char* ports, const c
   f_hdr.print("extern int %s[];\n", used);
 }
 
+// The controllers' memory, which the controller start in
+// init_can_protocols() hands to the runtime whether or not a port has a
+// network image.
+void controller_memory() {
+  f_init.print("FlexCANControllerSt CANControllerMemory[%d];\n", can_network_counts.highest_port + 1);
+}
+
 }  // namespace
 
 void gen_can_image_arrays() {
   const can_network_count_set& n = can_network_counts;
-  if (!n.j1939_count && !n.copen_count && !n.custom_count) return;
+  if (!n.j1939_count && !n.copen_count && !n.custom_count) {
+    controller_memory();
+    return;
+  }
   can_init_written = 1;
   f_hdr.print("#define MAX_NTW_DEFINED                4\n");
   image_array("J1939Image_t", "J1939ImagesApp", "J1939_PORTS", "J1939isused", n.j1939_count);
@@ -194,7 +204,7 @@ void gen_can_image_arrays() {
   if (n.copen_count) write_can_sort();
   f_hdr.print("#define MAX_RX_FIFO_BYTES          %d\n", 14);
   f_hdr.print("#define MAX_TX_FIFO_BYTES          %d\n", 14);
-  f_init.print("FlexCANControllerSt CANControllerMemory[%d];\n", n.highest_port + 1);
+  controller_memory();
   if (n.copen_count) {
     f_init.print("ErrorRegisterType  ErrorRegister;               // OD entry 0x1001\n");
     f_init.print("uint32             ManufacturerErrorRegister;   // OD Entry 0x1002\n");

@@ -28,6 +28,12 @@ int int_value(ust_block* b, const char* field) {
   return f ? static_cast<int>(rc_value(f->value)) : 0;
 }
 
+// The receive FIFO's depth sizes its arrays.
+int fifo_depth(ust_block* network) {
+  require_field_in_range(network, "RCV_BF_SZ");
+  return int_value(network, "RCV_BF_SZ");
+}
+
 // ---------------------------------------------------------------- counting
 
 // Rows a member of a CANopen or real-time network takes, and whether it is
@@ -163,16 +169,16 @@ void count_network_messages(int* tx, int* rx, int* gen_rx, int* fifo, ust_block*
   const int port = network->can_port_index();
   if (t == "COPEN_NTW") {
     count_copen_kind(tx, rx, network, port, false);
-    *fifo = int_value(network, "RCV_BF_SZ");
+    *fifo = fifo_depth(network);
   } else if (t == "RT_CAN_NTW") {
     count_copen_kind(tx, rx, network, port, true);
   } else if (t == "J1939_NTW") {
     count_j1939(tx, rx, gen_rx, network);
-    *fifo = int_value(network, "RCV_BF_SZ");
+    *fifo = fifo_depth(network);
   } else if (t == "CUSTOM_NTW") {
     *rx = static_cast<int>(can_group_blocks(network, "RPTrcv", "Rcv_").size());
     *tx = static_cast<int>(can_group_blocks(network, "RPTtx", "Tx_").size()) + 1;
-    *fifo = int_value(network, "RCV_BF_SZ");
+    *fifo = fifo_depth(network);
   }
   if (*rx > 255 || *tx > 255) {
     if (*rx <= 255)

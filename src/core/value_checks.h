@@ -17,6 +17,7 @@ inline constexpr const char* why_not_time = "is not a time";
 inline constexpr const char* why_too_large = "does not fit a 32-bit integer";
 inline constexpr const char* why_beyond_real = "is beyond the range of a real";
 inline constexpr const char* why_empty = "is empty: the input needs a link or a value";
+inline constexpr const char* why_negative_count = "is a negative count";
 
 // Ends the run with exit code 2 over a field's value, shown as the author
 // wrote it (before storage replaced it).

@@ -1,5 +1,7 @@
 #include "platform/io_addressing.h"
 
+#include <vector>
+
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/pieces.h"
@@ -10,16 +12,34 @@
 int sio_board_count = 0, eth_board_count = 0, board_count = 0;
 std::array<unsigned char, 16> board_slot_map;
 
-void walk_platform_blocks(ust_block* root) {
+namespace {
+
+// The top-level ZEPH blocks in name order.
+void collect_platform_blocks(ust_block* root, std::vector<ust_block*>& found) {
   if (!root) return;
-  walk_platform_blocks(root->left);
-  if (root->type() == "ZEPH") {
+  collect_platform_blocks(root->left, found);
+  if (root->type() == "ZEPH") found.push_back(root);
+  collect_platform_blocks(root->right, found);
+}
+
+}  // namespace
+
+void walk_platform_blocks(ust_block* root) {
+  std::vector<ust_block*> platforms;
+  collect_platform_blocks(root, platforms);
+  // The controller's one-per-program definitions come from its one
+  // platform block.
+  if (platforms.size() > 1) {
+    con("ERROR: ZEPH block %s: only one ZEPH block is allowed (%s is the first)\n", platforms[1]->name.c_str(),
+        platforms[0]->name.c_str());
+    coder_exit(2);
+  }
+  for (ust_block* zeph : platforms) {
     pf_zeph = 1;
     pf_eval5553_class = 1;
     note_optional_platform_blocks();
-    configure_platform_cards(root);
+    configure_platform_cards(zeph);
   }
-  walk_platform_blocks(root->right);
 }
 
 void establish_ioaddressing() {

@@ -130,6 +130,28 @@ TEST(J1939Bam, SizesAndSwitchedOff) {
   }
 }
 
+// 1785 bytes fill all 255 packets; the runtime's own states start at
+// 256, so no data case may follow the last packet.
+TEST(J1939Bam, LongestTransferEndsWithPacket255) {
+  bam_app a;
+  std::vector<std::string> sigs;
+  std::string blocks;
+  for (int i = 0; i < 446; ++i) {
+    sigs.push_back("S.A" + std::to_string(i));
+    blocks += block("WRITE_A", sigs.back(), {{"AIN", "1.0"}});
+  }
+  sigs.push_back("S.Y");
+  blocks += block("WR_BYTE", "S.Y");
+  a.setup(bam_net({"S.B"}) + bam(sigs) + blocks);
+  EXPECT_TRUE(has(a.init(), "      J1939APgnTxTable[0].DataLength = 1785;\n"));
+  gen_j1939_bam(a.block("S.B"));
+  const std::string v = a.vlsp();
+  EXPECT_TRUE(has(v, "   case (255):\n"));
+  EXPECT_FALSE(has(v, "   case (256):\n"));
+  EXPECT_TRUE(has(v, "      J1939APgnTxTable[0].Data[7] |= 0x80;\n   break;\n   case J1939_BAM_FINISHED:\n")) << v.substr(v.size() - 600);
+  EXPECT_EQ(a.compile_check(), "");
+}
+
 }  // namespace
 
 namespace {
@@ -187,6 +209,21 @@ TEST(J1939Curv, ThreeDimensionalCurveLength) {
   EXPECT_EQ(count_of(v, "//    Curve write 2 bytes\n"), 12);
 }
 
+TEST(J1939Curv, LongestTransferEndsWithPacket255) {
+  // 5 header bytes, 12 X and 136 Y points and 12 x 136 values of a byte each:
+  // 1785 bytes.
+  curv_app a;
+  a.setup_curve("A_CURVE3", {{"NUM_X_PTS", "12"}, {"NUM_Y_PTS", "136"}},
+                {{"X_SIZE", "\"8\""}, {"Y_SIZE", "\"8\""}, {"Z_SIZE", "\"8\""}});
+  EXPECT_TRUE(has(a.init(), "      J1939APgnTxTable[0].DataLength = 1785;\n")) << a.init();
+  gen_j1939_curv(a.block("S.C"));
+  const std::string v = a.vlsp(), z = a.block("S.K")->cname + "_RZtab";
+  EXPECT_TRUE(has(v, "   case (255):\n"));
+  EXPECT_FALSE(has(v, "   case (256):\n"));
+  EXPECT_FALSE(has(v, "//unused byte"));
+  EXPECT_EQ(a.compile_check("REAL cv_datXT_CXtab[12]; REAL cv_datY_T_CYtab[136]; REAL " + z + "[1632];"), "");
+}
+
 TEST(J1939Curv, Refusals) {
   struct row {
     std::string type;
@@ -207,6 +244,9 @@ TEST(J1939Curv, Refusals) {
        "ERROR:invalid J1939_CURV size in block S.C.\n", 2},
       {"A_CURVE2", {{"NUM_PTS", "4"}, {"FILE", "\"\""}}, {}, true,
        "Error:  Couldn't open file \"\"\"\" on block S.C for reading.\n", 2},
+
+      // The revision is masked into the first byte.
+      {"A_CURVE2", {{"NUM_PTS", "4"}}, {{"REV", "1.5"}}, true, "\n\nERROR:  S.C.REV: '1.5' is not an integer\n\n", 2},
   };
   for (const row& r : rows) {
     curv_app a;

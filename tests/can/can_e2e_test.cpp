@@ -62,4 +62,139 @@ TEST(CanE2e, PortOutsideTheMainCardIsRefused) {
   EXPECT_TRUE(has(r.out, "Error on block: CAN.PA.  CAN_PORT not defined in chassis.\n")) << r.out;
 }
 
+// A port with no network (its entry may stay empty), or with only an XCP
+// session or a UDS handler, still starts its controller: the controller
+// memory is there.
+TEST(CanE2e, PortWithoutANetworkBuilds) {
+  struct {
+    const char* name;
+    std::string port;
+    bool simulate;
+  } cases[] = {
+      {"empty entry", block("CAN_PORT", "CAN.PA"), false},
+      {"empty entry, simulated", block("CAN_PORT", "CAN.PA"), true},
+      {"XCP only, simulated", block("CAN_PORT", "CAN.PA", {}, {{"RPT_XCP", "XCP_DEF_", {"CAN.X"}}}) + block("XCP_CAN", "CAN.X"),
+       true},
+      {"UDS only, simulated", block("CAN_PORT", "CAN.PA", {}, {{"RPT_UDS", "UDS_DEF_", {"CAN.U"}}}) + block("UDS_CAN", "CAN.U"),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::workdir w;
+    if (has(c.port, "UDS_CAN")) {  // the editor's UDS files
+      w.write("app.qelODXUds", "");
+      w.write("app.qelCODUds", "");
+    }
+    w.write("app.CDR", app::file(std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}}) + c.port + app::add_1));
+    std::vector<std::string> args = {"app", "AUTORUN"};
+    if (c.simulate) args.push_back("SIMULATE");
+    e2e::result r = w.run(args);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string init = w.read("tmp_init.c");
+    EXPECT_TRUE(has(init, "FlexCANControllerSt CANControllerMemory[1];\n"));
+    EXPECT_TRUE(has(init, "   FlexCANInit(1, &CANControllerMemory[0]);\n"));
+  }
+}
+
+// A network that no CAN_PORT lists has no port; the simulation build, which
+// has no free-running network checks, refuses it as the target does.
+TEST(CanE2e, NetworkOfNoPortIsRefused) {
+  const std::string message =
+      "\n\n\n\n\nERROR:  Invalid channel number in CAN_PORT.\n\n"
+      "        If this is a KestaVin R, only one LEFT CPU can have CAN_PORT blocks\n";
+  for (const char* type : {"COPEN_NTW", "J1939_NTW", "CUSTOM_NTW"}) {
+    for (bool simulate : {false, true}) {
+      SCOPED_TRACE(std::string(type) + (simulate ? " simulated" : ""));
+      e2e::workdir w;
+      w.write("app.CDR", app::file(std::string(app::zeph) + main_card({}) +
+                                   block(type, "CAN.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) + app::add_1));
+      std::vector<std::string> args = {"app", "AUTORUN"};
+      if (simulate) args.push_back("SIMULATE");
+      e2e::result r = w.run(args);
+      EXPECT_EQ(r.code, 2);
+      EXPECT_TRUE(has(r.out, message)) << r.out;
+    }
+  }
+}
+
+// A J1939 network on port A, a CANopen network with a device, a remote node,
+// an SDO client and two node messages on port B, and a byte unpacker.
+std::string constants_app(const std::map<std::string, values>& over = {}) {
+  auto b = [&](const std::string& type, const std::string& name, values v = {}, const std::vector<list>& lists = {}) {
+    if (auto it = over.find(name); it != over.end())
+      for (const auto& [f, x] : it->second) v[f] = x;
+    return block(type, name, v, lists);
+  };
+  return std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}}) + port("CAN.PA", "CAN.J") +
+         b("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}},
+           {{"RPTtx", "Tx_PGN_", {"CAN.JW"}}, {"RPTrcv", "Rcv_PGN_", {"CAN.JR"}}}) +
+         b("CAN_WRITE", "CAN.JW", {}, {{"RPT", "DATA_", {"CAN.WI"}}}) + b("WRITE_I", "CAN.WI", {{"IIN", "3"}}) +
+         b("CAN_READ", "CAN.JR", {}, {{"RPT", "DATA_", {"CAN.RI"}}}) + b("READ_I", "CAN.RI") +
+         port("CAN.PB", "CAN.CO") +
+         b("COPEN_NTW", "CAN.CO", {{"CAN_NTW_EN", "TRUE"}},
+           {{"RPTpdo", "PDO_", {"CAN.K1", "CAN.N1"}}, {"RPTnmt", "MSG_", {"CAN.M1", "CAN.M2", "CAN.SD"}}}) +
+         b("CO_KVQ", "CAN.K1",
+           {{"NODE_ID", "3"}, {"DEMAND", "0.0"}, {"TRK_MX_DIF", "0.0"}, {"TRK_TIME", "0"}, {"RES_MX_DF1", "0.0"},
+            {"RES_MX_DF2", "0.0"}}) +
+         b("JV_RTD_8C", "CAN.N1", {{"NODE_ID", "5"}}) +
+         b("CAN_MSG", "CAN.M1", {{"CAN_ID_EN", "TRUE"}, {"CAN_ID", "0x123"}}, {{"RPT", "DATA_", {"CAN.Y1"}}}) +
+         b("WR_BYTE", "CAN.Y1") + b("CAN_MSG", "CAN.M2", {}, {{"RPT", "DATA_", {"CAN.Y2"}}}) + b("WR_BYTE", "CAN.Y2") +
+         b("CO_SDO", "CAN.SD", {{"NODE_ID", "9"}}) + b("B_UNPACK8", "CAN.BU", {{"B_ENABLE", "TRUE"}, {"INPUT", "3"}}) +
+         app::add_1;
+}
+
+// Constants that size arrays and loops, and constants the C shifts or
+// masks: a value the C cannot take is refused before any build.
+TEST(CanE2e, ConstantsTheCCannotTakeAreRefused) {
+  struct {
+    std::string block, field, text, why;
+  } rows[] = {
+      {"CAN.J", "IND_GRP_FD", "1.5", "is not an integer"},
+      {"CAN.J", "MNFCTR_ID", "153.0", "is not an integer"},
+      {"CAN.J", "RX_BAM_BUF", "-5", "is a negative count"},
+      {"CAN.J", "RX_RTS_BUF", "-1", "is a negative count"},
+      {"CAN.J", "RCV_BF_SZ", "0", "is outside the range (1 253)"},
+      {"CAN.CO", "RCV_BF_SZ", "254", "is outside the range (1 253)"},
+      {"CAN.WI", "BITS", "33", "is outside the range (1 32)"},
+      {"CAN.RI", "BITS", "0", "is outside the range (1 32)"},
+      {"CAN.CO", "NODE_ID", "1.5", "is not an integer"},
+      {"CAN.K1", "NODE_ID", "3.0", "is not an integer"},
+      {"CAN.N1", "NODE_ID", "5.5", "is not an integer"},
+      {"CAN.SD", "NODE_ID", "9.5", "is not an integer"},
+      {"CAN.M1", "CAN_ID", "1.5", "is not an integer"},
+      {"CAN.M2", "MSG_NMBR", "1.5", "is not an integer"},
+      {"CAN.M2", "NODE_ID", "2.5", "is not an integer"},
+      {"CAN.BU", "INPUT", "1.5", "is not an integer"},
+  };
+  for (const auto& r : rows) {
+    const std::string line = "\n\nERROR:  " + r.block + "." + r.field + ": '" + r.text + "' " + r.why + "\n\n";
+    SCOPED_TRACE(line);
+    e2e::workdir w;
+    w.write("app.CDR", app::file(constants_app({{r.block, {{r.field, r.text}}}})));
+    e2e::result res = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(res.code, 2);
+    EXPECT_TRUE(has(res.out, line)) << res.out;
+  }
+}
+
+// What compiles is kept: hexadecimal NAME fields, whole counts, the ends of
+// the ranges, reals the C only assigns.
+TEST(CanE2e, ConstantsTheCTakesAreKept) {
+  e2e::workdir w;
+  w.write("app.CDR", app::file(constants_app({{"CAN.J",
+                                               {{"IND_GRP_FD", "0x7"},
+                                                {"MNFCTR_ID", "0x99"},
+                                                {"ECU_INST", "1.5"},
+                                                {"RX_BAM_BUF", "2"},
+                                                {"RX_RTS_BUF", "3"},
+                                                {"RCV_BF_SZ", "253"}}},
+                                              {"CAN.WI", {{"BITS", "32"}}},
+                                              {"CAN.CO", {{"HB_PDCR_RT", "2.5"}}}})));
+  e2e::result r = w.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string init = w.read("tmp_init.c");
+  EXPECT_TRUE(has(init, "      for(ti2=0;ti2<2;ti2++){\n"));
+  EXPECT_TRUE(has(init, "      for(ti2=0;ti2<3;ti2++){\n"));
+}
+
 }  // namespace

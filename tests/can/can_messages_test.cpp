@@ -72,8 +72,9 @@ TEST(CanWriteSetup, J1939RowAndCyclicInterval) {
   for (const char* skip : {"10", "7000"}) {
     msg_app a;
     a.setup(port("S.PA", "S.N") + j1939_net("S.N", {"S.W"}) +
-                message("CAN_WRITE", "S.W", {"S.I"}, {{"MSG_TYPE", "\"CYCLIC\""}, {"SYNC_SKIP", skip}, {"MSG_NMBR", "65280"}}) +
-                block("WRITE_I", "S.I", {{"BITS", "60"}}),
+                message("CAN_WRITE", "S.W", {"S.I", "S.I2"},
+                        {{"MSG_TYPE", "\"CYCLIC\""}, {"SYNC_SKIP", skip}, {"MSG_NMBR", "65280"}}) +
+                block("WRITE_I", "S.I", {{"BITS", "32"}}) + block("WRITE_I", "S.I2", {{"BITS", "28"}}),
             {"S.PA"});
     const std::string init = a.init();
     const std::string en = a.out("S.W", "CAN_WR_EN");
