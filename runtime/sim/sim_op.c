@@ -164,3 +164,113 @@ void FbusAo(float* val, float gain, float offset, float eng_hi, float eng_lo, fl
   float eng = to_raw((float)*vmeAddr, raw_hi, raw_lo, eng_hi, eng_lo);
   *val = eng * gain + offset;
 }
+
+/* The channels of the remote I/O nodes. An input register holds a 15-bit
+   two's-complement count with the channel's fault in bit 15; the simulator
+   gives a value in its model's units, the count is what the channel code
+   turns back into that value after its scaling, gain and offset. */
+static float undo_gain(float v, float gain, float offset) { return gain != 0.0f ? (v - offset) / gain : 0.0f; }
+static int rounded(float v) { return (int)(v < 0.0f ? v - 0.5f : v + 0.5f); }
+static uint16 signed_count(float counts, int fault) {
+  int n = rounded(counts);
+  if (n > 16383) n = 16383;
+  if (n < -16384) n = -16384;
+  return (uint16)(((unsigned int)n & 0x7fff) | (fault ? 0x8000 : 0));
+}
+static uint16 unsigned_count(float counts, int fault) {
+  int n = rounded(counts);
+  if (n > 0x7fff) n = 0x7fff;
+  if (n < 0) n = 0;
+  return (uint16)(n | (fault ? 0x8000 : 0));
+}
+
+/* Temperatures: units 0 degrees C, 1 degrees F. */
+static float to_celsius(float v, int units) { return units == 1 ? (v - 32.0f) / 1.8f : v; }
+static float from_celsius(float c, int units) { return units == 1 ? c * 1.8f + 32.0f : c; }
+
+/* units and model_units: 0 C, 1 F, 2 ohms; ohms 1 for a 100-ohm element,
+   else 200; curve 1 American, else European. Between ohms and degrees the
+   element is taken as linear. */
+void JV_RTD(float* in, float* fault, float gain, float offset, int units, int model_units, int ohms, int curve,
+            uint16* ValAddr, uint16* FltAddr) {
+  const float r0 = ohms == 1 ? 100.0f : 200.0f;
+  const float alpha = curve == 1 ? 0.00392f : 0.00385f;
+  float v = *in;
+  if ((model_units == 2) != (units == 2))
+    v = units == 2 ? r0 * (1.0f + alpha * to_celsius(v, model_units)) : from_celsius((v / r0 - 1.0f) / alpha, units);
+  else if (units != 2)
+    v = from_celsius(to_celsius(v, model_units), units);
+  v = undo_gain(v, gain, offset);
+  const float counts = units == 2 ? v * (ohms == 1 ? 32.0f : 16.0f) : to_celsius(v, units) * 16.0f;
+  *ValAddr = signed_count(counts, *fault != 0.0f);
+  *FltAddr = *fault != 0.0f;
+}
+
+/* type 0..7: K, J, T, B, E, N, R, S; units 0 C, 1 F, 2 mV; model_units
+   0 C, 1 F, 2 V. Between volts and degrees the value passes unchanged. The
+   cold junction's count is 128 per degree. */
+void JV_TC(float* in, float* cj, float* fault, float gain, float offset, int units, int type, int model_units,
+           uint16* RawAddr, uint16* FltAddr, uint16* CjAddr) {
+  static const int shift[8] = {18, 17, 19, 20, 17, 18, 19, 19};
+  const int t = type >= 0 && type < 8 ? type : 0;
+  float v = *in;
+  if (units == 2 && model_units == 2)
+    v *= 1000.0f;
+  else if (units != 2 && model_units != 2)
+    v = from_celsius(to_celsius(v, model_units), units);
+  v = undo_gain(v, gain, offset);
+  float counts;
+  if (units == 2)
+    counts = v / 1000.0f * (float)(1 << shift[t]);
+  else
+    counts = to_celsius(v, units) * (t == 2 || t == 4 ? 16.0f : 8.0f);
+  *RawAddr = signed_count(counts, *fault != 0.0f);
+  *FltAddr = *fault != 0.0f;
+  *CjAddr = (uint16)(short)rounded(*cj * 128.0f);
+}
+
+/* type 1 current (1024 counts per mA, val_min at 4 mA, val_max at 20 mA),
+   else voltage (2048 counts per volt, val_min at 0 V, val_max at 10 V). */
+void JV_AI(float* in, float* fault, float gain, float offset, int type, float val_min, float val_max,
+           uint16* RawAddr, uint16* FltAddr) {
+  const int current = type == 1;
+  const float slope = (val_max - val_min) / (current ? 16.0f : 10.0f);
+  const float base = val_max - slope * (current ? 20.0f : 10.0f);
+  const float v = undo_gain(*in, gain, offset);
+  const float signal = slope != 0.0f ? (v - base) / slope : 0.0f;
+  *RawAddr = unsigned_count(signal * (current ? 1024.0f : 2048.0f), *fault != 0.0f);
+  *FltAddr = *fault != 0.0f;
+}
+
+/* The output's count is 1024 per mA; the simulator sees the demand that
+   gives it (val_4 at 4 mA, val_20 at 20 mA, before gain and offset). The
+   read-back follows the output unless the simulator sets the fault. */
+void JV_AO_420(float* out1, float gain, float offset, float val_4, float val_20, float sd, float fault,
+               uint16* OutAddr, uint16* ReadBack, uint16* FltAddr) {
+  (void)sd;
+  const float ma = (float)*OutAddr / 1024.0f;
+  const float slope = val_20 != val_4 ? 16.0f / (val_20 - val_4) : 0.0f;
+  const float base = 4.0f - slope * val_4;
+  const float shown = slope != 0.0f ? (ma - base) / slope : 0.0f;
+  *out1 = gain != 0.0f ? (shown - offset) / gain : shown;
+  *ReadBack = fault != 0.0f ? 0 : *OutAddr;
+  *FltAddr = fault != 0.0f;
+}
+
+/* A binary input node's channel chan (from 0) is bit chan of its register. */
+void JV_BI(float* out, int chan, uint16* ReadBack) {
+  const uint16 bit = (uint16)(1u << (chan & 15));
+  if (*out != 0.0f)
+    *ReadBack |= bit;
+  else
+    *ReadBack &= (uint16)~bit;
+}
+
+/* The channel reads its state back inverted; a read-back error shows the
+   opposite state. */
+void JV_BO(float* out, uint16* outAddr, uint16* ReadBack, uint16 ReadBackError) {
+  const int state = *outAddr != 0;
+  const int shown = ReadBackError ? !state : state;
+  *out = (float)state;
+  *ReadBack = (uint16)!shown;
+}

@@ -58,8 +58,9 @@ extern out_file copen_port_piece, j1939_port_piece, custom_port_piece;
 bool can_field_enabled(const ust_fld* f);
 // A node id is held to limit: a tunable NODE_ID whose tune block (the block
 // its reference text names) has a HI_LIM above it ends the run with exit 2,
-// after the note when one is given; an input wired from another block is
-// only warned about, a constant is not checked.
+// after the note when one is given, and one that is not a number ends it
+// too; an input wired from another block is only warned about; a constant
+// that is not an integer ends the run, its value is not checked.
 void check_can_node_id(ust_block* b, int limit, const char* note = nullptr);
 bool can_network_enabled(ust_block* network);
 // An enable as the generated tests read it: the storage of a linked one, a

@@ -6,12 +6,14 @@
 #include "can/can.h"
 #include "can/can_members.h"
 #include "can/can_signals.h"
+#include "canopen/canopen.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "core/sysinfo.h"
+#include "core/value_checks.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ int take_signals(ust_block* b, bool with_rate_group, int (*width)(ust_block*)) {
 void check_can_node_id(ust_block* b, int limit, const char* note) {
   ust_fld* id = find_block_field(b, "NODE_ID");
   if (!id) return;
+  if (is_constant_value(*id) && !integer_text(field_text(*id))) refuse_field_value(b, *id, why_not_integer);
   if (id->linked() && !id->has_refname()) {
     con("\n\n\nWARNING:  Your Limit in %s for NODE_ID may be above the %d limit\n", b->name.c_str(), limit);
     con("WARNING:  The input comes from another block and should be limited to %d\n\n\n", limit);
@@ -78,6 +81,7 @@ void check_can_node_id(ust_block* b, int limit, const char* note) {
   if (!id->has_refname()) return;
   ust_block* tune = find_block(block_tree, id->refname());
   ust_fld* hi = tune ? find_block_field(tune, "HI_LIM") : nullptr;
+  if (hi) require_number_limit(tune, *hi);
   if (hi && static_cast<int>(rc_value(hi->value)) > limit) {
     con("\n\n\nWARNING:  Your Tunable Limit in %s\n", b->name.c_str());
     con("WARNING:  for NODE_ID is above the %d limit \n", limit);

@@ -72,6 +72,18 @@ void iomaster_guard_close(out_file& f);
 // "} /*IOMasterElse*/" and "else { /*IOMasterElse*/" where the guard closes.
 void iomaster_guard_else(out_file& f);
 
+// ---------------------------------------------------------------- node numbers
+// The generated code masks, adds and compares a node number as an integer:
+// a constant NODE_ID that is not an integer ends the run; require_node_id
+// ends it for an empty one too.
+void require_integer_node_id(ust_block* b);
+void require_node_id(ust_block* b);
+// The high limit a tunable node number is held to must be a number.
+void require_number_limit(ust_block* tune, ust_fld& limit);
+// The inputs without a template default reach the code as expressions: an
+// empty one ends the run.
+void require_inputs_without_default(ust_block* b);
+
 // ---------------------------------------------------------------- simulated registers
 // The simulated register words of a device: reads at 0xF0000000 + 16k,
 // writes at 0xF8000000 + 16k, k the shared CAN register counter; the block's

@@ -1,6 +1,7 @@
 // What the CANopen device generators share with the CAN and node
 // generators: the platform switches, the I/O-master guard, the simulated
 // device registers and the COB-ID lines of the device PDOs.
+#include <cstdlib>
 #include <string>
 
 #include "can/can.h"
@@ -10,6 +11,8 @@
 #include "core/coder.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
+#include "core/util.h"
+#include "core/value_checks.h"
 
 int pf_vme_master = 0;
 int pf_redundant_cpus = 0;
@@ -18,6 +21,29 @@ int pf_cpu_565 = 0;
 int pf_task_temps = 0;
 
 bool pf_cpu_5553() { return pf_eval5553_class != 0; }
+
+void require_integer_node_id(ust_block* b) {
+  ust_fld* id = find_block_field(b, "NODE_ID");
+  if (id && is_constant_value(*id) && !integer_text(field_text(*id))) refuse_field_value(b, *id, why_not_integer);
+}
+
+void require_node_id(ust_block* b) {
+  if (ust_fld* id = find_block_field(b, "NODE_ID")) require_input(b, *id);
+  require_integer_node_id(b);
+}
+
+void require_number_limit(ust_block* tune, ust_fld& limit) {
+  const std::string text = rtrim(field_text(limit));
+  char* end = nullptr;
+  if (!text.empty()) std::strtod(text.c_str(), &end);
+  if (text.empty() || !end || *end) refuse_field_value(tune, limit, why_not_number);
+}
+
+void require_inputs_without_default(ust_block* b) {
+  for_each_record(b->flds, [b](ust_fld& f) {
+    if (f.tpl && f.tpl->dir.find('<') != std::string::npos && f.tpl->dflt.empty()) require_input(b, f);
+  });
+}
 
 // ---------------------------------------------------------------- I/O-master guard
 

@@ -344,9 +344,14 @@ void gen_device(ust_block* b, const device_kind& k) {
   const bool on_port = c.port >= 0 && c.port < num_can_ports;
   port_processes* pp = on_port ? &processes[c.port][k.dev] : nullptr;
 
+  // The network's set-up writes the node number of every device it lists.
+  require_node_id(b);
   const bool disabled = k.constant_disable && (!can_field_enabled(find_block_field(net, "CAN_NTW_EN")) ||
                                                !can_field_enabled(find_block_field(b, k.enable_field)));
-  if (!disabled) device_code(c, pp);
+  if (!disabled) {
+    require_inputs_without_default(b);
+    device_code(c, pp);
+  }
 
   if (!pp) return;
   int& left = co_devices_left[c.port][k.dev];

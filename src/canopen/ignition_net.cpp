@@ -50,6 +50,7 @@ void check_node_limit(ust_block* b, const ust_fld* id) {
   if (!ignition_wired(id)) return;
   ust_block* tune = id->has_refname() ? find_block(block_tree, id->refname()) : nullptr;
   if (tune && tune->flds.size() > 1) {
+    require_number_limit(tune, tune->flds[1]);
     if (static_cast<int>(rc_value(tune->flds[1].value)) > 127) {
       con("\n\n\nWARNING:  Your Tunable Limit in %s\n", b->name.c_str());
       con("WARNING:  for NODE_ID is above the 127 limit \n");
@@ -77,6 +78,7 @@ void gen_co_ignition_net_setup(ust_block*, int S, char L, ust_block* b, int* rx_
   const bool enabled = ignition_enabled(b);
   if (can_msg_cursor < can_msg_table_size) add_can_msg_entry(&can_msg_table[can_msg_cursor++], enabled ? 1 : 0, b);
   if (!enabled) return;
+  require_node_id(b);
 
   out_file& r = copen_reset_piece;
   const char* cn = block_cname(b).c_str();

@@ -313,6 +313,8 @@ void response(sdo_ctx& c, const std::vector<ust_block*>& consumers, int B) {
 
 void gen_co_sdo(ust_block* b) {
   ust_block* net = find_parent_network(b, {"RPTnmt"});
+  // The network's set-up writes the node number of every client it lists.
+  require_node_id(b);
   sdo_ctx c{b, net, ((b->net_table_index() >> 24) & 0x7F) + 1, can_port_letter(b->can_port_index())};
   f_ram.print("CanOpenMessageSt ClientSDOMessageBuffer%d%c;\n\n", c.S, c.L);
   f_hdr.print("extern CanOpenMessageSt ClientSDOMessageBuffer%d%c;\n\n", c.S, c.L);

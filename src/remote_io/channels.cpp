@@ -2,6 +2,7 @@
 // and 4-20 mA output, binary input and output. The node moves each
 // channel's raw word; the channel turns it into engineering units, fails
 // it when its node is lost, and keeps its latches.
+#include <initializer_list>
 #include <string>
 
 #include "can/can_network_blocks.h"
@@ -10,6 +11,7 @@
 #include "core/files.h"
 #include "core/gen_kit.h"
 #include "core/rc.h"
+#include "core/value_checks.h"
 #include "remote_io/channels.h"
 #include "remote_io/remote_io.h"
 
@@ -188,6 +190,22 @@ void latch_section(ust_block* b, const char* out, latch_style s) {
   reset_clause(b, s, "LO_DLY", "LO_LATCH", true);
 }
 
+// The inputs a channel's code reads whatever their values: an empty one
+// ends the run.
+void require_inputs(ust_block* b, std::initializer_list<const char*> fields) {
+  for (const char* name : fields)
+    if (ust_fld* f = find_block_field(b, name)) require_input(b, *f);
+}
+
+// The set points the latch section compares: the high one whenever the
+// latches are written, the low one unless the low latch is overridden for
+// good.
+void require_set_points(ust_block* b) {
+  if (!latches_written(b)) return;
+  require_inputs(b, {"HI_SP"});
+  if (!constant_true(b, "OVRD")) require_inputs(b, {"LO_SP"});
+}
+
 void latch_or_section(ust_block* b, bool indented) {
   out_file& f = *f_code;
   if (indented) {
@@ -241,6 +259,7 @@ int tc_index(const std::string& type) {
 
 void gen_remote_channel_rtd(ust_block* b) {
   ust_block* node = link_remote_channel(b, "JV_RTD_8C");
+  require_set_points(b);
   out_file& f = *f_code;
   const char* out = v(b, "JV_RTD");
   const std::string units = text(b, "UNITS");
@@ -301,6 +320,7 @@ void gen_remote_channel_rtd(ust_block* b) {
 
 void gen_remote_channel_tc(ust_block* b) {
   ust_block* node = link_remote_channel(b, "JV_TC_8C");
+  require_set_points(b);
   out_file& f = *f_code;
   const char* out = v(b, "JV_TC");
   const std::string units = text(b, "UNITS");
@@ -349,6 +369,8 @@ void gen_remote_channel_tc(ust_block* b) {
 
 void gen_remote_channel_ai(ust_block* b) {
   ust_block* node = link_remote_channel(b, "JV_AIO_10C");
+  require_inputs(b, {"VAL_MIN", "VAL_MAX"});
+  require_set_points(b);
   out_file& f = *f_code;
   const char* out = v(b, "JV_AI");
   const bool current = text(b, "CONF") == "CURRENT";
@@ -474,6 +496,7 @@ void readback_check(ust_block* b) {
 
 void gen_remote_channel_ao(ust_block* b) {
   ust_block* node = link_remote_channel(b, "JV_AIO_10C");
+  require_inputs(b, {"IN", "VAL_4", "VAL_20"});
   out_file& f = *f_code;
   const char* display = v(b, "DISPLAY");
   const char* in = v(b, "IN");
@@ -622,6 +645,7 @@ void gen_remote_channel_bi(ust_block* b) {
 
 void gen_remote_channel_bo(ust_block* b) {
   link_remote_channel(b, "JV_BO_16C");
+  require_inputs(b, {"IN"});
   out_file& f = *f_code;
   if (simulate_mode) {
     f.print("   VURE_vmeWrUint16(0x%8lX,%s);\n", write_register(b), v(b, "IN"));

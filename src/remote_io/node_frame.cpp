@@ -810,6 +810,9 @@ void section_supervision(node_ctx& c) {
 
 void gen_remote_node(ust_block* node, const node_model& nm) {
   node_ctx c = node_parents(node, nm);
+  // The node number is written here and by the set-up of every network
+  // that lists the node.
+  require_node_id(node);
   if (style_of(nm).output) output_node_periods(c);
   message_info(c);
   common_declarations(c);

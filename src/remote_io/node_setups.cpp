@@ -35,15 +35,18 @@ bool all_units(ust_block* node, const node_model& nm, int first, int last, const
   return true;
 }
 
-// A NODE_ID that is not a constant (wired to another block, or a tunable
-// with its reference text): the block the whole reference text names, the
-// tune block "<node>.NODE_ID", holds the high limit in its second field.
+// A constant NODE_ID must be an integer. One that is not a constant (wired
+// to another block, or a tunable with its reference text): the block the
+// whole reference text names, the tune block "<node>.NODE_ID", holds the
+// high limit, a number, in its second field.
 // As check_node_limit of the ignition controller does.
 void check_node_id_limit(ust_block* node) {
+  require_integer_node_id(node);
   ust_fld* id = find_block_field(node, "NODE_ID");
   if (!id || (!id->linked() && !id->has_refname())) return;
   ust_block* tune = id->has_refname() ? find_block(block_tree, id->refname()) : nullptr;
   if (tune && tune->flds.size() > 1) {
+    require_number_limit(tune, tune->flds[1]);
     if (rc_value(tune->flds[1].value) > 127) {
       con("\n\n\nWARNING:  Your Tunable Limit in %s\n", node->name.c_str());
       con("WARNING:  for NODE_ID is above the 127 limit \n");

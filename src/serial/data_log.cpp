@@ -13,6 +13,7 @@
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "core/util.h"
+#include "core/value_checks.h"
 #include "serial/serial.h"
 
 int data_log_count = 0;
@@ -651,9 +652,13 @@ void gen_data_log(ust_block* b) {
   const ust_fld& bools = fld(b, S_RPTB);
   s.nb = instances(bools, PER_ENTRY);
   if (s.nb == 1 && !bools.sub.at(R_IN).src) s.nb = 0;
+  require_inputs(b, {"START_LOG", "STOP_LOG", "PRINT"});
+  // The buffer's size: an integer out of the template's range is refused, a
+  // real that leaves no whole line too.
+  if (integer_text(field_text(fld(b, S_MEM_SIZE_KB)))) require_in_range(b, fld(b, S_MEM_SIZE_KB));
   s.words = static_cast<long>(rc_value(val(b, S_MEM_SIZE_KB))) * 1024 / 4;
   s.lines = s.words / s.line_length();
-  if (s.lines == 0) {
+  if (s.lines <= 0) {
     con("\n\n\n\n");
     con("ERROR:  DATA_LOG -%s- MEM_SIZE_KB is too small for one line of its variables.\n", b->name.c_str());
     con("\n\n\n\n");

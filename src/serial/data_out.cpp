@@ -56,6 +56,15 @@ void print_calls(out_file& f, const ust_fld& group, int per, int str, int value,
   close_call(n);
 }
 
+// The ports the output process may choose: both while PORT_SEL is linked.
+void require_ports(ust_block* b) {
+  const ust_fld& sel = top_fld(b, "PORT_SEL");
+  if (sel.src)
+    require_inputs(b, {"F_PORT", "T_PORT"});
+  else
+    require_inputs(b, {is_true_text(sel.value) ? "T_PORT" : "F_PORT"});
+}
+
 // The port of the output: T_PORT while PORT_SEL is true.
 void port_choice_data_out(ust_block* b) {
   const ust_fld& sel = top_fld(b, "PORT_SEL");
@@ -75,6 +84,10 @@ void gen_data_out(ust_block* b) {
   if (pf_zeph) refuse_on_zeph("DATA_OUT", b);
   const ust_fld& en = top_fld(b, "B_ENABLE");
   if (!enable_open(b, en)) return;
+  require_inputs(b, {"CTRL", "RST"});
+  require_ports(b);
+  require_entry_inputs(b, top_fld(b, "RPTa"), A_FIELDS, A_IN);
+  require_entry_inputs(b, top_fld(b, "RPTb"), B_FIELDS, B_IN);
   const char* cn = b->cname.c_str();
   if (simulate_mode)
     f_init.print("   //Don't create DATA_OUT for simulation: %s\n", b->name.c_str());
@@ -154,6 +167,9 @@ void gen_data_out(ust_block* b) {
 
 void gen_messageout(ust_block* b) {
   if (pf_zeph) refuse_on_zeph("MESSAGEOUT", b);
+  require_ports(b);
+  require_entry_inputs(b, top_fld(b, "RPT"), MSG_FIELDS, CTRL);
+  require_entry_inputs(b, top_fld(b, "RPT"), MSG_FIELDS, RST);
   const char* cn = b->cname.c_str();
   f_hdr.print("\nextern VLOS_PROCESS   %s(void *pParam);\n\n", cn);
   if (simulate_mode)

@@ -331,6 +331,12 @@ void gen_mod_tab_rows(ust_block* b) {
 
 void gen_modbus_m(ust_block* b) {
   master m(b);
+  // The start-up passes the port numbers by address, the ZEPH lamps compare
+  // them; the simulation's start-up has no use for them.
+  require_inputs(b, {"ASCII_RTU"});
+  if (!simulate_mode || (pf_zeph && *m.top("PORT_2"))) require_inputs(b, {"PORT_1"});
+  if (!simulate_mode && m.port2) require_inputs(b, {"PORT_2"});
+  require_entry_inputs(b, *m.slaves, SLAVE_FIELDS, S_ADD_);
   out_file& c = *f_code;
   const char* cn = m.cn;
   const int rg = block_rg(b);

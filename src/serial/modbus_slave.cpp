@@ -297,6 +297,8 @@ void gen_modbus_s(ust_block* b) {
   f_ram.print("short _AW_%s[%d];\n", s.cn, s.n_aw);
   f_ram.print("VLBOOLEAN _BW_%s[%d];\n", s.cn, s.n_bw);
   if (s.n_ports == 0) return;
+  require_inputs(b, {"RST", "INIT_MOD"});
+  for (int field : {TIME_OUT_, ASC_RTU_, NET_ADDR_}) require_entry_inputs(b, *s.ports, PORT_FIELDS, field);
 
   const std::string dt = rclookup(block_dt(b));
   const std::string rc0 = rclookup(0.0);

@@ -75,6 +75,8 @@ const serial_port_type mod232port = {"MOD232PORT",
 void gen_serial_port(ust_block* b, const serial_port_type& t) {
   if (simulate_mode) return;
   const int n = get_port_num(b->cname);
+  for (const control_line& l : t.lines)
+    if (l.input) require_inputs(b, {l.input});
   if (ust_fld* raw = field(b, "RAW")) raw->value = std::to_string(n);
   f_init.print("   %s = %d;\n", text_of(b, t.output), n);
   f_init.print("   %s = 1;\n", text_of(b, "P_STATUS"));
@@ -137,6 +139,7 @@ void gen_mod232port(ust_block* b) { gen_serial_port(b, mod232port); }
 void gen_udp_p(ust_block* b) {
   if (simulate_mode) return;
   const int n = get_port_num(b->cname);
+  require_inputs(b, {"RMT_IP_1", "RMT_IP_2", "RMT_IP_3", "RMT_IP_4", "RMT_PORT"});
   f_init.print("   %s = %d;\n", text_of(b, "UDP_P"), n);
   f_init.print("   %s = 1;\n", text_of(b, "P_STATUS"));
   const int m = b->net_table_index();
@@ -189,6 +192,7 @@ void gen_tcp_p(ust_block* b) {
   }
   if (simulate_mode) return;
   const int n = get_port_num(b->cname);
+  require_inputs(b, {"RMT_IP_1", "RMT_IP_2", "RMT_IP_3", "RMT_IP_4"});
   f_init.print("   %s = %d;\n", text_of(b, "TCP_P"), n);
   init_eth_address(b, b->net_table_index());
 }

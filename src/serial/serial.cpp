@@ -5,6 +5,7 @@
 
 #include "control/control.h"
 #include "core/files.h"
+#include "core/value_checks.h"
 #include "serial/modbus.h"
 
 int new_fn_request = 0;
@@ -57,6 +58,16 @@ void do_modbus_array_dcl(int) {
 }
 
 void sio_block_memallocation() {}
+
+void require_inputs(ust_block* b, std::initializer_list<const char*> fields) {
+  for (const char* name : fields)
+    if (ust_fld* f = find_block_field(b, name)) require_input(b, *f);
+}
+
+void require_entry_inputs(ust_block* b, const ust_fld& group, int per, int record) {
+  for (size_t i = static_cast<size_t>(record); i < group.sub.size(); i += static_cast<size_t>(per))
+    require_input(b, group.sub[i]);
+}
 
 void reset_serial_state() {
   reset_modbus_state();

@@ -1,6 +1,7 @@
 // Serial ports, Modbus and data logging.
 #pragma once
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include "core/model.h"
@@ -67,6 +68,14 @@ void build_devtab_array();
 void build_devtab_dev0(bool another_follows);
 void gen_check_control_prams();
 void gen_sio_check_sio_port(const std::string& type, ust_block* b, void* arg);
+
+// ---------------------------------------------------------------------
+// Inputs the generated code reads as expressions: an empty one, neither
+// linked nor given a value, ends the run.
+void require_inputs(ust_block* b, std::initializer_list<const char*> fields);
+// The same for one record of every entry of a repeat group of per records
+// an entry.
+void require_entry_inputs(ust_block* b, const ust_fld& group, int per, int record);
 
 // ---------------------------------------------------------------------
 // The family's dispatcher and declaration passes.

@@ -143,7 +143,10 @@ TEST(DataOut, RefusedOnZephCommentedInSimulation) {
     for (bool zeph : {true, false}) {
       modbus_test::app a(zeph);
       simulate_mode = !zeph;
-      a.read(gen_test::template_block(type, "OUT1", {{"RATEGRP", "\"10\""}, {"B_ENABLE", "TRUE"}}));
+      a.read(gen_test::template_block(type, "OUT1",
+                                      {{"RATEGRP", "\"10\""}, {"B_ENABLE", "TRUE"}, {"CTRL", "TRUE"}, {"RST", "FALSE"},
+                                       {"F_PORT", "2"}, {"A_IN_1", "1.5"}, {"B_IN_1", "TRUE"}, {"CTRL_1", "TRUE"},
+                                       {"RST_1", "FALSE"}}));
       ust_block* b = a.block("OUT1");
       auto o = run([&] { sio_block_codegen(type, b, 0); });
       if (zeph) {

@@ -242,6 +242,7 @@ TEST(ModbusMaster, Refusals) {
   a.read(modbus_test::master("MM1", 1));
   ust_block* b = a.block("MM1");
   gen_test::feeds f;
+  f.link(rec(b, "PORT_1"), "mr_i[40]");
   f.link(rec(b, "RXTX_DLY"), "mr_i[50]");
   auto o = run([&] { gen_modbus_m(b); });
   EXPECT_EQ(o.code, 4);

@@ -83,7 +83,8 @@ TEST(PortBlocks, OtherSerialTypesSectionsAndTuneHooks) {
   for (const row& r : rows) {
     sio_test::app a(true);
     a.read(sio_test::port_block(r.type, "P1", {{"BITS", "8"}, {"MODE", "0"}, {"FLOW", "0"}, {"ECHO", "0"},
-                                                {"ENDLINE", "10"}, {"IGNCR", "1"}}));
+                                                {"ENDLINE", "10"}, {"IGNCR", "1"}, {"BAUD", "*9600"},
+                                                {"STOP", "*1"}, {"PARITY", "*0"}, {"DRIVER", "*0"}}));
     ust_block* b = a.block("P1");
     int slot = 90;
     for (const char* s : {"BAUD", "STOP", "PARITY", "DRIVER"})
@@ -159,7 +160,9 @@ TEST(PortBlocks, UdpTuneHookAndAddressByteOrder) {
   };
   for (const row& r : rows) {
     sio_test::app a(r.zeph);
-    a.read(sio_test::port_block("UDP_P", "NET.UDP1", {{"S_PORT", "\"5001\""}}));
+    a.read(sio_test::port_block("UDP_P", "NET.UDP1",
+                                {{"S_PORT", "\"5001\""}, {"RMT_IP_1", "*10"}, {"RMT_IP_2", "*0"}, {"RMT_IP_3", "*0"},
+                                 {"RMT_IP_4", "*2"}, {"RMT_PORT", "*5002"}}));
     ust_block* b = a.block("NET.UDP1");
     sio_test::feeds f;
     int slot = 81;
