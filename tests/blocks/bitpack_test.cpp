@@ -263,8 +263,8 @@ TEST(BitPackBlocks, GeneratedCodeAtRunTime) {
   f.link(fld(s, 3), "mr_i[2]");
   for (const char* n : {"P1", "U1", "S1"}) gen(g.block(n));
   EXPECT_EQ(vbt::run_generated(g, R"(
- static char text[64]; static const float in[] = {70000.0f, -1.0f, -40000.0f, 5.0f}; int i, k;
- mr_c[1] = text;
+ static const float in[] = {70000.0f, -1.0f, -40000.0f, 5.0f}; int i, k;
+ char* text = mr_c[1];
  mr_b[1] = 1; mr_b[32] = 1;
  for (i = 0; i < 4; ++i) {
    mr_r[1] = in[i]; mr_i[2] = i; cycle();

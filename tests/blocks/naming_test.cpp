@@ -474,9 +474,9 @@ TEST(NamingBlocks, GeneratedCodeAtRunTime) {
   // Switch on at 2.5 (C1) and at 2.0 (C2), off below 2.0 (C1) and 1.5 (C2);
   // in between the output holds.
   EXPECT_EQ(vbt::run_generated(g, R"(
- static char s[32]; static const float in[] = {2.2f, 2.5f, 2.2f, 1.9f, 1.7f, 1.4f, 2.0f};
- int i;
- mr_c[1] = s; mr_i[9] = 0x01020304;
+ static const float in[] = {2.2f, 2.5f, 2.2f, 1.9f, 1.7f, 1.4f, 2.0f};
+ int i; char* s = mr_c[1];
+ mr_i[9] = 0x01020304;
  for (i = 0; i < 7; ++i) { mr_r[1] = in[i]; cycle(); printf("%d%d ", mr_b[10], mr_b[20]); }
  printf("%d\n%s %d %d %d %d\n", mr_b[21], s, mr_i[2], mr_i[3], mr_i[4], mr_i[5]);)"),
             "01 11 11 01 01 00 01 1\n1.2.3.4 1 2 3 4\n");

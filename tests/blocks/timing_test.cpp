@@ -470,7 +470,7 @@ TEST(TimingBlocks, Latch1SplitsEveryThousandInputs) {
   sbt::gen(b);
   // A later block of the same task function, using the locals a task
   // function offers, ends up in the last split function.
-  f_code->print("tc1 = tc2; tt1 = tt2; ioflag = temp; tuc1 = 0; tptr1 = &tr1; tpti1 = tpti2 = &ti1; "
+  f_code->print("tc1[0] = tc2[0]; tt1 = tt2; ioflag = temp; tuc1 = 0; tptr1 = &tr1; tpti1 = tpti2 = &ti1; "
                 "tptui1 = 0; ts1 = ts2; tus1 = tusl1;\n");
   std::string code = g.code();
   std::string hdr = g.file("tmp_hdr.h");

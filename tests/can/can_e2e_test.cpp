@@ -178,18 +178,18 @@ TEST(CanE2e, ConstantsTheCCannotTakeAreRefused) {
 }
 
 // What compiles is kept: hexadecimal NAME fields, whole counts, the ends of
-// the ranges, reals the C only assigns.
+// the ranges, whole numbers in the fields the C only assigns.
 TEST(CanE2e, ConstantsTheCTakesAreKept) {
   e2e::workdir w;
   w.write("app.CDR", app::file(constants_app({{"CAN.J",
                                                {{"IND_GRP_FD", "0x7"},
                                                 {"MNFCTR_ID", "0x99"},
-                                                {"ECU_INST", "1.5"},
+                                                {"ECU_INST", "7"},
                                                 {"RX_BAM_BUF", "2"},
                                                 {"RX_RTS_BUF", "3"},
                                                 {"RCV_BF_SZ", "253"}}},
                                               {"CAN.WI", {{"BITS", "32"}}},
-                                              {"CAN.CO", {{"HB_PDCR_RT", "2.5"}}}})));
+                                              {"CAN.CO", {{"HB_PDCR_RT", "2500"}}}})));
   e2e::result r = w.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string init = w.read("tmp_init.c");

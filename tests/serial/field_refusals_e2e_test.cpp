@@ -190,13 +190,12 @@ TEST(SerialFieldRefusals, DataLogBufferSizeAndInputs) {
     EXPECT_TRUE(contains(r.out, refusal("SHEET1.DLOG.MEM_SIZE_KB", kb, "is outside the range (1 1000)"))) << r.out;
   }
   {
-    // A real that leaves no whole line.
+    // A real is no size in kilobytes.
     workdir w;
     w.write("app.CDR", data_log_app({{"MEM_SIZE_KB", "-2.5"}}));
     const e2e::result r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, 2) << r.out;
-    EXPECT_TRUE(contains(r.out, "ERROR:  DATA_LOG -SHEET1.DLOG- MEM_SIZE_KB is too small for one line of its variables.\n"))
-        << r.out;
+    EXPECT_TRUE(contains(r.out, refusal("SHEET1.DLOG.MEM_SIZE_KB", "-2.5", "is not an integer"))) << r.out;
   }
   for (const char* field : {"START_LOG", "STOP_LOG", "PRINT"}) {
     SCOPED_TRACE(field);

@@ -138,15 +138,17 @@ TEST(ServiceValuesRun, ConstantIpAddressRowsTakeTheAddressOfAVariable) {
 }
 
 // The limits of an integer tune reach its rows as written: a number the row
-// would keep as another number is refused; reals that an integer holds and
-// blank limits (0) compile, in the rows and in a sampling SAMP_ITUNE.
+// would keep as another number, or a real, is refused; blank limits (0)
+// compile, in the rows and in a sampling SAMP_ITUNE.
 TEST(ServiceValuesRun, TuneLimitsTheRowsCannotHoldAreRefused) {
   struct {
     std::string lo, hi;
-    std::string field, text;
+    std::string field, text, why;
   } refused[] = {
-      {"0", "3e10", "T.V.IN.HI_LIM", "3e10"},
-      {"-1e999", "10", "T.V.IN.LO_LIM", "-1e999"},
+      {"0", "30000000000", "T.V.IN.HI_LIM", "30000000000", "does not fit a 32-bit integer"},
+      {"-2147483649", "10", "T.V.IN.LO_LIM", "-2147483649", "does not fit a 32-bit integer"},
+      {"0", "3e10", "T.V.IN.HI_LIM", "3e10", "is not an integer"},
+      {"1.5", "10", "T.V.IN.LO_LIM", "1.5", "is not an integer"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.field + " " + c.text);
@@ -155,15 +157,15 @@ TEST(ServiceValuesRun, TuneLimitsTheRowsCannotHoldAreRefused) {
                                 app::block("I_TUNE", "T.V.IN", {{"LO_LIM", c.lo}, {"HI_LIM", c.hi}})));
     const auto r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(contains(r.out, refusal(c.field, c.text, "does not fit a 32-bit integer"))) << r.out;
+    EXPECT_TRUE(contains(r.out, refusal(c.field, c.text, c.why))) << r.out;
   }
 }
 
-TEST(ServiceValuesRun, RealAndBlankIntegerTuneLimitsCompile) {
-  // T.R: reals; T.S: blank limits, also read by a sampling SAMP_ITUNE.
+TEST(ServiceValuesRun, BlankIntegerTuneLimitsCompile) {
+  // T.R: integers; T.S: blank limits, also read by a sampling SAMP_ITUNE.
   const std::string blocks =
       app::name_block("I_NAME", "T.R", "10", "*7") +
-      app::block("I_TUNE", "T.R.IN", {{"LO_LIM", "1.5"}, {"HI_LIM", "1e3"}}) +
+      app::block("I_TUNE", "T.R.IN", {{"LO_LIM", "-15"}, {"HI_LIM", "1000"}}) +
       app::name_block("B_NAME", "T.B", "10", "TRUE") +
       app::block("SAMP_ITUNE", "T.S", {{"RATEGRP", rg10}, {"B_ENABLE", "TRUE"}, {"IN", "3"}, {"TUNE", "*5"},
                                        {"LO_LIM", "0"}, {"HI_LIM", "100"}, {"SAMPLE", "T.B.B_NAME"}}) +
@@ -181,7 +183,7 @@ TEST(ServiceValuesRun, RealAndBlankIntegerTuneLimitsCompile) {
       EXPECT_TRUE(e2e::ended_at_chassis(r)) << r.out;
     }
     const std::string init = w.read("tmp_init.c"), blk = w.read("tmp_blk.c");
-    EXPECT_TRUE(contains(init, "],   1.5,   1e3}")) << init;
+    EXPECT_TRUE(contains(init, "],   -15,   1000}")) << init;
     EXPECT_TRUE(contains(init, "],   0,   0}")) << init;
     EXPECT_TRUE(contains(blk, "      if (ti1 > 0)\n         ti1 = 0;\n      else if (ti1 < 0)\n")) << blk;
   }
