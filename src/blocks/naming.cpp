@@ -53,9 +53,16 @@ void switch_block(ust_block* b, sw_kind kind) {
   ust_fld& no = fld(b, 4);
   auto assign = [&](ust_fld& in) {
     switch (kind) {
-      case sw_kind::time: time_assign(out, in); break;
-      case sw_kind::string_copy: f_code->print("   strcpy(%s,%s);\n", out, in.value.c_str()); break;
-      default: f_code->print("   %s = %s;\n", out, in.value.c_str()); break;
+      case sw_kind::time:
+        time_assign(out, in);
+        break;
+      case sw_kind::string_copy:
+        f_code->print("   strcpy(%s,%s);\n", out, in.value.c_str());
+        break;
+      default:
+        require_input(b, in);  // the side the switch writes
+        f_code->print("   %s = %s;\n", out, in.value.c_str());
+        break;
     }
   };
   if (ctrl.linked()) {

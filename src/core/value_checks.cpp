@@ -11,286 +11,198 @@
 #include "core/coder.h"
 #include "core/util.h"
 
-void refuse_field_value(const ust_block *b, const ust_fld &f,
-                        std::string_view why) {
-  con("\n\nERROR:  %s.%s: '%s' %s\n\n", b->name.c_str(), f.name.c_str(),
-      field_text(f).c_str(), std::string(why).c_str());
+void refuse_field_value(const ust_block* b, const ust_fld& f, std::string_view why) {
+  con("\n\nERROR:  %s.%s: '%s' %s\n\n", b->name.c_str(), f.name.c_str(), field_text(f).c_str(),
+      std::string(why).c_str());
   coder_exit(2);
 }
 
-const std::string &field_text(const ust_fld &f) {
-  const auto &before = f.init_value();
+const std::string& field_text(const ust_fld& f) {
+  const auto& before = f.init_value();
   return before && f.src == &f ? *before : f.value;
 }
 
-bool is_tunable_value(const ust_fld &f) {
-  if (f.flags & 2)
-    return true;
+bool is_tunable_value(const ust_fld& f) {
+  if (f.flags & 2) return true;
   // A field that cannot be tuned keeps a leading mark as part of its text.
-  if (f.tpl && !is_tunable_field(f.tpl))
-    return false;
-  const std::string &v = field_text(f);
-  if (v.empty())
-    return false;
-  if (v[0] == '*' || v[0] == '#' ||
-      (v.size() >= 4 && iequals(std::string_view(v).substr(0, 4), "$mp ")))
-    return true;
+  if (f.tpl && !is_tunable_field(f.tpl)) return false;
+  const std::string& v = field_text(f);
+  if (v.empty()) return false;
+  if (v[0] == '*' || v[0] == '#' || (v.size() >= 4 && iequals(std::string_view(v).substr(0, 4), "$mp "))) return true;
   // A tunable string keeps its mark inside the quotes.
-  return v[0] == '"' && v.size() > 1 &&
-         (v[1] == '*' || v[1] == '#' || v[1] == '$');
+  return v[0] == '"' && v.size() > 1 && (v[1] == '*' || v[1] == '#' || v[1] == '$');
 }
 
-bool is_constant_value(const ust_fld &f) {
-  if (f.src && f.src != &f)
-    return false;
+bool is_constant_value(const ust_fld& f) {
+  if (f.src && f.src != &f) return false;
   return !field_text(f).empty() && !is_tunable_value(f);
 }
 
 std::optional<long long> integer_text(std::string_view text) {
   const std::string t = rtrim(text);
-  if (t.empty())
-    return std::nullopt;
+  if (t.empty()) return std::nullopt;
   size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
   int base = 10;
-  if (t.size() > i + 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X'))
-    base = 16;
-  if (i >= t.size())
-    return std::nullopt;
+  if (t.size() > i + 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) base = 16;
+  if (i >= t.size()) return std::nullopt;
   for (size_t k = i + (base == 16 ? 2 : 0); k < t.size(); ++k) {
     const unsigned char c = static_cast<unsigned char>(t[k]);
-    if (!(base == 16 ? std::isxdigit(c) : std::isdigit(c)))
-      return std::nullopt;
+    if (!(base == 16 ? std::isxdigit(c) : std::isdigit(c))) return std::nullopt;
   }
   errno = 0;
-  char *end = nullptr;
+  char* end = nullptr;
   const long long v = std::strtoll(t.c_str(), &end, base);
-  if (errno == ERANGE || !end || *end)
-    return std::nullopt;
+  if (errno == ERANGE || !end || *end) return std::nullopt;
   return v;
 }
 
-void require_input(const ust_block *b, const ust_fld &f) {
-  if (f.src && f.src != &f)
-    return;
-  if (rtrim(field_text(f)).empty())
-    refuse_field_value(b, f, why_empty);
+void require_input(const ust_block* b, const ust_fld& f) {
+  if (f.src && f.src != &f) return;
+  if (rtrim(field_text(f)).empty()) refuse_field_value(b, f, why_empty);
 }
 
 namespace {
 
 // The template range "(lo hi)" of a field; false when it gives none.
-bool template_range(const ust_fld &f, long long &lo, long long &hi) {
-  if (!f.tpl)
-    return false;
+bool template_range(const ust_fld& f, long long& lo, long long& hi) {
+  if (!f.tpl) return false;
   std::string r = f.tpl->range;
-  if (r.size() < 5 || r.front() != '(' || r.back() != ')')
-    return false;
+  if (r.size() < 5 || r.front() != '(' || r.back() != ')') return false;
   r = r.substr(1, r.size() - 2);
   const size_t blank = r.find(' ');
-  if (blank == std::string::npos)
-    return false;
+  if (blank == std::string::npos) return false;
   const auto a = integer_text(r.substr(0, blank));
   const auto z = integer_text(ltrim(r.substr(blank + 1)));
-  if (!a || !z)
-    return false;
+  if (!a || !z) return false;
   lo = *a;
   hi = *z;
   return true;
 }
 
 bool is_identifier(std::string_view s) {
-  if (s.empty() || !is_ident_start(static_cast<unsigned char>(s[0])))
-    return false;
+  if (s.empty() || !is_ident_start(static_cast<unsigned char>(s[0]))) return false;
   for (char c : s)
-    if (!is_ident_char(static_cast<unsigned char>(c)))
-      return false;
+    if (!is_ident_char(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
 bool is_number_text(std::string_view s) {
   const std::string t = rtrim(s);
-  if (t.empty())
-    return false;
-  char *end = nullptr;
+  if (t.empty()) return false;
+  char* end = nullptr;
   std::strtod(t.c_str(), &end);
   return end && *end == '\0' && end != t.c_str();
 }
 
 // A text that reads like a link to an output: a dotted name.
 bool looks_like_reference(std::string_view s) {
-  return !s.empty() && is_ident_start(static_cast<unsigned char>(s[0])) &&
-         s.find('.') != std::string_view::npos;
+  return !s.empty() && is_ident_start(static_cast<unsigned char>(s[0])) && s.find('.') != std::string_view::npos;
 }
 
-bool has(const std::string &s, char c) {
-  return s.find(c) != std::string::npos;
-}
+bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
 // A constant, or the first value of a tunable (its text after the mark),
 // must be of the field's kind.
-void check_constant(ust_block *b, ust_fld &f, const std::string &value,
-                    bool first_value_of_tunable) {
+void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool first_value_of_tunable) {
   const std::string text = rtrim(value);
-  if (text.empty())
-    return;
+  if (text.empty()) return;
   const char letter = f.tpl->type_letter();
   const bool linkable = has(f.tpl->attrs, 'N') && !first_value_of_tunable;
   // A dotted name that is not a block is a link to nothing.
   if (looks_like_reference(text) && !find_block(block_tree, text)) {
-    if (linkable && letter != 'C')
-      refuse_field_value(b, f, why_no_output);
+    if (linkable && letter != 'C') refuse_field_value(b, f, why_no_output);
   }
   const bool quoted = text[0] == '"' || text[0] == '\'';
   switch (letter) {
-  case 'I':
-  case 'R':
-  case 'U': {
-    if (is_identifier(text))
-      return; // TRUE, FALSE or a constant of the runtime
-    const auto v = integer_text(text);
-    if (!v) {
-      // A real is no integer, unless the template itself gives one ("1.0").
-      if (quoted || !is_number_text(text) || !is_number_text(f.tpl->dflt) ||
-          integer_text(f.tpl->dflt))
-        refuse_field_value(b, f, why_not_integer);
+    case 'I':
+    case 'R':
+    case 'U': {
+      if (is_identifier(text)) return;  // TRUE, FALSE or a constant of the runtime
+      const auto v = integer_text(text);
+      if (!v) {
+        // A real is no integer, unless the template itself gives one ("1.0").
+        if (quoted || !is_number_text(text) || !is_number_text(f.tpl->dflt) || integer_text(f.tpl->dflt))
+          refuse_field_value(b, f, why_not_integer);
+        return;
+      }
+      const long long lo = letter == 'U' ? 0 : INT32_MIN;
+      const long long hi = letter == 'U' ? UINT32_MAX : INT32_MAX;
+      if (*v < lo || *v > hi) refuse_field_value(b, f, why_too_large);
       return;
     }
-    const long long lo = letter == 'U' ? 0 : INT32_MIN;
-    const long long hi = letter == 'U' ? UINT32_MAX : INT32_MAX;
-    if (*v < lo || *v > hi)
-      refuse_field_value(b, f, why_too_large);
-    return;
-  }
-  case 'A':
-    if (quoted || (!is_identifier(text) && !is_number_text(text)))
-      refuse_field_value(b, f, why_not_number);
-    if (!is_identifier(text) &&
-        !std::isfinite(std::strtod(text.c_str(), nullptr)))
-      refuse_field_value(b, f, why_beyond_real);
-    return;
-  case 'B':
-    if (quoted || (!is_identifier(text) && !is_number_text(text)))
-      refuse_field_value(b, f, why_not_boolean);
-    return;
-  case 'T':
-    if (quoted || (!is_identifier(text) && !is_number_text(text)))
-      refuse_field_value(b, f, why_not_time);
-    return;
-  default:
-    return;
+    case 'A':
+      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_number);
+      if (!is_identifier(text) && !std::isfinite(std::strtod(text.c_str(), nullptr)))
+        refuse_field_value(b, f, why_beyond_real);
+      return;
+    case 'B':
+      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_boolean);
+      return;
+    case 'T':
+      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_time);
+      return;
+    default:
+      return;
   }
 }
 
-} // namespace
+}  // namespace
 
-void require_in_range(const ust_block *b, const ust_fld &f) {
-  if (!is_constant_value(f))
-    return;
+void require_in_range(const ust_block* b, const ust_fld& f) {
+  if (!is_constant_value(f)) return;
   long long lo = 0, hi = 0;
   const auto v = integer_text(field_text(f));
-  if (!v)
-    refuse_field_value(b, f, why_not_integer);
-  if (!template_range(f, lo, hi) || (*v >= lo && *v <= hi))
-    return;
+  if (!v) refuse_field_value(b, f, why_not_integer);
+  if (!template_range(f, lo, hi) || (*v >= lo && *v <= hi)) return;
   refuse_field_value(b, f, "is outside the range " + f.tpl->range);
 }
 
 namespace {
 
 // A block switched off by a constant enable writes nothing of its inputs.
-bool switched_off(ust_block *b) {
-  const ust_fld *en = find_block_field(b, "B_ENABLE");
-  return en && en->tpl && has(en->tpl->dir, '<') && is_constant_value(*en) &&
-         !iequals(field_text(*en), "TRUE");
+bool switched_off(ust_block* b) {
+  const ust_fld* en = find_block_field(b, "B_ENABLE");
+  return en && en->tpl && has(en->tpl->dir, '<') && is_constant_value(*en) && !iequals(field_text(*en), "TRUE");
 }
 
 using field_key = std::pair<std::string_view, std::string_view>;
 
 // Required inputs whose code reads an empty, unlinked value as a default of
-// its own: a switch's control as its normal-closed side, a trigger, reset or
-// enable as FALSE, a selector as no channel, a time as zero, a missing gain
-// of a controller as its built-in one, a watched variable as none.
-const std::set<field_key> &empty_reads_as_default() {
+// its own: a switch's control as its normal-closed side (a switch checks the
+// side it writes), a trigger, reset or enable as FALSE, a selector as no
+// channel, a time as zero, a watched variable as none.
+const std::set<field_key>& empty_reads_as_default() {
   static const std::set<field_key> keys = {
-      {"A_DEADBAND", "HALF_DB"},
-      {"A_DEADBAND", "IN"},
-      {"A_SW_REV", "CTRL"},
-      {"ACCUM", "ENBL"},
-      {"B_ACTION", "ACT_Q"},
-      {"B_FUNCTION", "IN_"},
-      {"B_MON", "FB_0"},
-      {"B_MON", "FB_1"},
-      {"B_MUX_S_N", "IN_"},
-      {"B_MUX_S_N", "SEL_"},
-      {"CAL_CURVE2", "NUM_PTS"},
-      {"DEADBAND", "ENBL"},
-      {"DELAY", "TRIGGER"},
-      {"HMI_ENUM", "VAR"},
-      {"HMI_PT", "VAR"},
-      {"I_ADD", "IN_"},
-      {"I_DIVIDE", "IN_2"},
-      {"I_SUBTRACT", "IN_1"},
-      {"I_SW", "CTRL"},
-      {"I_SW", "NO"},
-      {"I_TO_STR", "IN"},
-      {"JMP_RATE", "ENBL"},
-      {"JMP_RATE", "RATE_D_1"},
-      {"JMP_RATE", "RATE_U_1"},
-      {"JMP_RATE_1", "ENBL"},
-      {"LATCH", "RST"},
-      {"LATCH", "TRIGGER"},
-      {"LATCH1", "IN_"},
-      {"LATCH_R", "TRIGGER"},
-      {"LOAD_VAR", "RAMP_RATE"},
-      {"ONE_SHOT", "TRIGGER"},
-      {"PASSWORD", "PWD_LEVEL"},
-      {"PID", "INT_GN"},
-      {"PID", "PROP_GN"},
-      {"PID", "S_D_R"},
-      {"PID_DB", "INT_GN"},
-      {"PID_DB", "PROP_GN"},
-      {"PID_DB", "S_D_R"},
-      {"PID_ENGA", "ACT_COMP"},
-      {"PID_ENGA", "GAIN"},
-      {"PID_ENGA", "MAX_PROC"},
-      {"PID_ENGA", "RESET"},
-      {"PID_ENGALG", "ACT_COMP"},
-      {"PID_ENGALG", "MAX_GN"},
-      {"PID_ENGALG", "MAX_PROC"},
-      {"PID_ENGALG", "MIN_GN"},
-      {"PID_ENGALG", "MIN_PROC"},
-      {"PID_ENGALG", "RESET"},
-      {"PID_OPTI", "FEEDBACK"},
-      {"PID_OPTI", "INT_GN"},
-      {"PID_OPTI", "LSS_HSS"},
-      {"PID_OPTI", "PROC"},
-      {"PID_OPTI", "PROC_TYPE"},
-      {"PID_OPTI", "PROP_GN"},
-      {"PID_OPTI", "S_D_R"},
-      {"PID_OPTI", "SP"},
-      {"PID_SAMPLE", "INT_GN"},
-      {"PID_SAMPLE", "PROP_GN"},
-      {"PID_SAMPLE", "S_D_R"},
-      {"QSERV_HDR", "VAR_"},
-      {"RAMP", "P_SEL_"},
-      {"RAMP", "R_SEL_"},
-      {"RAMP", "R_SP_"},
-      {"S_MUX_N_1", "SEL"},
-      {"S_MUX_S_N", "SEL_"},
-      {"S_SW", "CTRL"},
-      {"SAMP_HOLD", "TRIGGER"},
-      {"T_3_RM", "ALLFAIL_EQ"},
-      {"T_3_RM", "IN_1"},
-      {"T_3_RM", "IN_2"},
-      {"T_3_RM", "IN_3"},
-      {"T_3_RM", "MAXDIFF_SP"},
-      {"T_MUX_N_1", "IN_"},
-      {"T_MUX_N_1", "SEL"},
-      {"T_MUX_S_N", "IN_"},
-      {"T_MUX_S_N", "SEL_"},
-      {"T_SW", "CTRL"},
-      {"T_SW", "NC"},
-      {"T_SW", "NO"},
+      {"A_MUX_N_1", "SEL"},     {"A_MUX_S_N", "SEL_"},
+      {"A_SW", "CTRL"},         {"A_SW", "NC"},
+      {"A_SW", "NO"},           {"A_SW_REV", "CTRL"},
+      {"ACCUM", "ENBL"},        {"B_ACTION", "ACT_Q"},
+      {"B_MON", "FB_0"},        {"B_MON", "FB_1"},
+      {"B_MUX_N_1", "SEL"},     {"B_MUX_S_N", "SEL_"},
+      {"B_SW", "CTRL"},         {"B_SW", "NC"},
+      {"B_SW", "NO"},           {"B_SW_REV", "CTRL"},
+      {"DEADBAND", "ENBL"},     {"DELAY", "TRIGGER"},
+      {"HMI_ENUM", "VAR"},      {"HMI_PT", "VAR"},
+      {"I_ADD", "IN_"},         {"I_DIVIDE", "IN_2"},
+      {"I_MUX_N_1", "SEL"},     {"I_MUX_S_N", "SEL_"},
+      {"I_SUBTRACT", "IN_1"},   {"I_SW", "CTRL"},
+      {"I_SW", "NC"},           {"I_SW", "NO"},
+      {"I_TO_STR", "IN"},       {"JMP_RATE", "ENBL"},
+      {"JMP_RATE", "RATE_D_1"}, {"JMP_RATE", "RATE_U_1"},
+      {"JMP_RATE_1", "ENBL"},   {"LATCH", "RST"},
+      {"LATCH", "TRIGGER"},     {"LATCH1", "IN_"},
+      {"LATCH_R", "TRIGGER"},   {"LOAD_VAR", "RAMP_RATE"},
+      {"ONE_SHOT", "TRIGGER"},  {"PASSWORD", "PWD_LEVEL"},
+      {"QSERV_HDR", "VAR_"},    {"RAMP", "P_SEL_"},
+      {"RAMP", "R_SEL_"},       {"RAMP", "R_SP_"},
+      {"S_MUX_N_1", "SEL"},     {"S_MUX_S_N", "SEL_"},
+      {"S_SW", "CTRL"},         {"SAMP_HOLD", "TRIGGER"},
+      {"T_3_RM", "ALLFAIL_EQ"}, {"T_3_RM", "IN_1"},
+      {"T_3_RM", "IN_2"},       {"T_3_RM", "IN_3"},
+      {"T_3_RM", "MAXDIFF_SP"}, {"T_MUX_N_1", "IN_"},
+      {"T_MUX_N_1", "SEL"},     {"T_MUX_S_N", "IN_"},
+      {"T_MUX_S_N", "SEL_"},    {"T_SW", "CTRL"},
+      {"T_SW", "NC"},           {"T_SW", "NO"},
       {"UDS_SVC_31", "ID_"},
   };
   return keys;
@@ -298,16 +210,12 @@ const std::set<field_key> &empty_reads_as_default() {
 
 // Optional inputs (no template default) that the code still reads as they
 // stand, so an empty one cannot be written.
-const std::set<field_key> &optional_inputs_read_as_written() {
+const std::set<field_key>& optional_inputs_read_as_written() {
   static const std::set<field_key> keys = {
-      {"AI_TEMPERATURE", "CJ"},  {"AI_UEGO", "RANGE"},
-      {"AI_UEGO", "SENSR_COLD"}, {"AI_UEGO", "START_CAL"},
-      {"AO_PWM", "MAX_FREQ"},    {"AO_PWM", "MIN_FREQ"},
-      {"J1939_NTW", "NODE_ID"},  {"SPI_RD", "BYTES"},
-      {"SPI_RD", "REGISTER"},    {"SPI_RD", "TRIGGER"},
-      {"SPI_WR", "BYTES"},       {"SPI_WR", "DATA"},
-      {"SPI_WR", "REGISTER"},    {"SPI_WR", "TRIGGER"},
-      {"WRITE_A", "AIN"},
+      {"AI_TEMPERATURE", "CJ"}, {"AI_UEGO", "RANGE"},   {"AI_UEGO", "SENSR_COLD"}, {"AI_UEGO", "START_CAL"},
+      {"AO_PWM", "MAX_FREQ"},   {"AO_PWM", "MIN_FREQ"}, {"J1939_NTW", "NODE_ID"},  {"SPI_RD", "BYTES"},
+      {"SPI_RD", "REGISTER"},   {"SPI_RD", "TRIGGER"},  {"SPI_WR", "BYTES"},       {"SPI_WR", "DATA"},
+      {"SPI_WR", "REGISTER"},   {"SPI_WR", "TRIGGER"},  {"WRITE_A", "AIN"},        {"LAG", "IN"},  // link only
   };
   return keys;
 }
@@ -316,54 +224,45 @@ const std::set<field_key> &optional_inputs_read_as_written() {
 // can fill and whose code reads it as written, must be linked or given; so
 // must the optional inputs the code reads anyway. Texts and file names may
 // be empty; link-only fields have their own checks.
-bool needs_a_value(const ust_block *b, const ust_fld &f) {
-  const fld_template &t = *f.tpl;
+bool needs_a_value(const ust_block* b, const ust_fld& f) {
+  const fld_template& t = *f.tpl;
   const field_key key{b->type(), t.name};
-  if (optional_inputs_read_as_written().count(key))
-    return true;
+  if (optional_inputs_read_as_written().count(key)) return true;
   const char letter = t.type_letter();
-  if (t.mark != "!" || (t.dir != "<" && t.dir != ":") || !has(t.attrs, 'C'))
-    return false;
-  if (!(letter == 'A' || letter == 'I' || letter == 'R' || letter == 'U' ||
-        letter == 'B' || letter == 'T' || letter == 'S'))
+  if (t.mark != "!" || (t.dir != "<" && t.dir != ":") || !has(t.attrs, 'C')) return false;
+  if (!(letter == 'A' || letter == 'I' || letter == 'R' || letter == 'U' || letter == 'B' || letter == 'T' ||
+        letter == 'S'))
     return false;
   return !empty_reads_as_default().count(key);
 }
 
 // The shared-memory region blocks end their element lists at the first blank
 // instance (their generator refuses a gap), so a blank element is no fault.
-bool blank_elements_end_a_list(const ust_block *b) {
-  const std::string &t = b->type();
+bool blank_elements_end_a_list(const ust_block* b) {
+  const std::string& t = b->type();
   return t == "SH_MEM_PROD" || t == "SH_MEM_CONS";
 }
 
-void check_records(ust_block *b, std::vector<ust_fld> &recs, bool check_empty) {
-  for (ust_fld &f : recs) {
-    if (!f.tpl)
-      continue;
+void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty) {
+  for (ust_fld& f : recs) {
+    if (!f.tpl) continue;
     if (f.tpl->kind == 1) {
       check_records(b, f.sub, check_empty && !blank_elements_end_a_list(b));
       continue;
     }
-    if (!f.tpl->has_line())
-      continue;
-    if (check_empty && needs_a_value(b, f))
-      require_input(b, f);
+    if (!f.tpl->has_line()) continue;
+    if (check_empty && needs_a_value(b, f)) require_input(b, f);
     if (is_constant_value(f)) {
       check_constant(b, f, field_text(f), false);
-    } else if (is_tunable_value(f) && !(f.src && f.src != &f) &&
-               f.tpl->type_letter() != 'C') {
-      const std::string &v = field_text(f);
-      if (!v.empty() && (v[0] == '*' || v[0] == '#'))
-        check_constant(b, f, v.substr(1), true);
+    } else if (is_tunable_value(f) && !(f.src && f.src != &f) && f.tpl->type_letter() != 'C') {
+      const std::string& v = field_text(f);
+      if (!v.empty() && (v[0] == '*' || v[0] == '#')) check_constant(b, f, v.substr(1), true);
     }
   }
 }
 
-} // namespace
+}  // namespace
 
 void check_field_values() {
-  walk_blocks(block_tree, [](ust_block *b) {
-    check_records(b, b->flds, !switched_off(b));
-  });
+  walk_blocks(block_tree, [](ust_block* b) { check_records(b, b->flds, !switched_off(b)); });
 }

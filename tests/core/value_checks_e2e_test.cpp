@@ -65,6 +65,43 @@ TEST(ValueChecks, ValuesThatCompileAreKept) {
   EXPECT_FALSE(contains(blk, "False"));
 }
 
+// Empty inputs the code would read as written are refused; a switch checks
+// only the side it writes. The first value of a tunable is of its field's
+// kind, and a field that cannot be tuned reads a leading mark as its text.
+TEST(ValueChecks, EmptyInputsAndMarkedValues) {
+  const std::string rg = "\"10\"";
+  const std::string control = app::name_block("B_NAME", "S.C", "10", "TRUE");
+  auto sw = [&](const std::string& ctrl, const std::string& nc, const std::string& no) {
+    return control + app::block("I_SW", "S.SW", {{"RATEGRP", rg}, {"CTRL", ctrl}, {"NC", nc}, {"NO", no}});
+  };
+  const struct {
+    std::string blocks, message;  // no message: the application codes and compiles
+  } cases[] = {
+      {sw("S.C.B_NAME", "1", ""), "ERROR:  S.SW.NO: '' is empty: the input needs a link or a value\n"},
+      {sw("TRUE", "", "2"), ""},
+      {sw("", "1", ""), ""},
+      {app::block("LAG", "S.L", {{"RATEGRP", rg}, {"LAG_TAU", "1.0"}}),
+       "ERROR:  S.L.IN: '' is empty: the input needs a link or a value\n"},
+      {app::name_block("B_NAME", "S.B", "10", "**FALSE"), "ERROR:  S.B.IN: '**FALSE' is not a boolean\n"},
+      {app::name_block("B_NAME", "S.B", "10", "*S.C.B_NAME") + control,
+       "ERROR:  S.B.IN: '*S.C.B_NAME' is not a boolean\n"},
+      {app::block("RUNNING_AVG", "S.R", {{"RATEGRP", rg}, {"IN", "1.0"}, {"EVENTS", "$mp 1"}}),
+       "ERROR:  S.R.EVENTS: '$mp 1' is not an integer\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    workdir w;
+    w.write("app.CDR", app::file(std::string(app::zeph) + c.blocks));
+    const auto r = w.run({"app", "AUTORUN"});
+    if (c.message.empty()) {
+      EXPECT_EQ(r.code, 0) << r.out;
+    } else {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_TRUE(contains(r.out, "\n\n" + c.message + "\n")) << r.out;
+    }
+  }
+}
+
 TEST(ValueChecks, IntegerTexts) {
   EXPECT_EQ(integer_text("12"), 12);
   EXPECT_EQ(integer_text("-7 "), -7);

@@ -34,21 +34,17 @@ struct fixture {
   std::string base;
 };
 
-void PrintTo(const fixture &f, std::ostream *os) {
-  *os << (f.dir.filename() / f.base).string();
-}
+void PrintTo(const fixture& f, std::ostream* os) { *os << (f.dir.filename() / f.base).string(); }
 
 std::vector<fixture> corpus() {
   std::vector<fixture> v;
-  for (const char *sub : {"edits", "zeph_link"}) {
+  for (const char* sub : {"edits", "zeph_link"}) {
     const fs::path root = fs::path(FIXTURE_DIR) / sub;
     std::vector<fs::path> files;
-    for (const auto &e : fs::recursive_directory_iterator(root))
-      if (e.path().extension() == ".CDR")
-        files.push_back(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.path().extension() == ".CDR") files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    for (const auto &p : files)
-      v.push_back({p.parent_path(), p.stem().string()});
+    for (const auto& p : files) v.push_back({p.parent_path(), p.stem().string()});
   }
   return v;
 }
@@ -56,101 +52,90 @@ std::vector<fixture> corpus() {
 // A value line of the application file and the field it holds.
 struct value_line {
   size_t index;
-  std::string where; // block.field
+  std::string where;  // block.field
 };
 
-bool is_comment(const std::string &l) {
+bool is_comment(const std::string& l) {
   int n = 0;
   char c = 0;
-  return !l.empty() && l[0] == '!' &&
-         std::sscanf(l.c_str(), "!%d%c", &n, &c) >= 1;
+  return !l.empty() && l[0] == '!' && std::sscanf(l.c_str(), "!%d%c", &n, &c) >= 1;
 }
 
 // The expressions, statements and names of the calculation blocks and the
 // files and calls of the user-code blocks reach the compiler as written.
-bool passes_by_design(const std::string &type, const fld_template *t) {
+bool passes_by_design(const std::string& type, const fld_template* t) {
   const char letter = t->type_letter();
   return (letter == 'C' || letter == 'F') &&
-         (type == "CALCULATE" || type == "CALC_PLUS" || type == "C_FUNCTION" ||
-          type == "MATLAB");
+         (type == "CALCULATE" || type == "CALC_PLUS" || type == "C_FUNCTION" || type == "MATLAB");
 }
 
 // Walks the file as the reader does and lists the lines that hold field values.
 class line_walker {
-public:
-  explicit line_walker(const std::vector<std::string> &lines) : lines_(lines) {}
+ public:
+  explicit line_walker(const std::vector<std::string>& lines) : lines_(lines) {}
 
   std::vector<value_line> walk() {
     size_t i = 0;
-    while (i < lines_.size() && lines_[i] != "END_HDR_INFO")
-      ++i;
+    while (i < lines_.size() && lines_[i] != "END_HDR_INFO") ++i;
     at_ = i;
     advance();
     while (at_ < lines_.size()) {
-      const std::string &l = lines_[at_];
-      const blk_template *t =
-          l.empty() ? nullptr : find_template(template_table, l);
-      if (!t)
-        break; // the end of the body, or a side section
+      const std::string& l = lines_[at_];
+      const blk_template* t = l.empty() ? nullptr : find_template(template_table, l);
+      if (!t) break;  // the end of the body, or a side section
       type_ = t->name;
       advance();
       block_ = at_ < lines_.size() ? lines_[at_] : "";
-      advance(); // the field-count line
+      advance();  // the field-count line
       advance();
       fields(t->fields, "");
     }
     return out_;
   }
 
-private:
+ private:
   void advance() {
     ++at_;
-    while (at_ < lines_.size() && is_comment(lines_[at_]))
-      ++at_;
+    while (at_ < lines_.size() && is_comment(lines_[at_])) ++at_;
   }
 
-  void fields(const fld_template *first, const std::string &suffix) {
-    for (const fld_template *t = first; t && at_ < lines_.size(); t = t->next) {
+  void fields(const fld_template* first, const std::string& suffix) {
+    for (const fld_template* t = first; t && at_ < lines_.size(); t = t->next) {
       if (t->kind == 1) {
         int k = 0;
         while (at_ < lines_.size() && lines_[at_] != "END_REPEAT") {
           advance();
           ++k;
-          fields(t->sub, suffix.empty() ? std::to_string(k)
-                                        : suffix + "_" + std::to_string(k));
+          fields(t->sub, suffix.empty() ? std::to_string(k) : suffix + "_" + std::to_string(k));
         }
         advance();
       } else if (t->has_line()) {
-        if (!passes_by_design(type_, t))
-          out_.push_back({at_, block_ + "." + t->name + suffix});
+        if (!passes_by_design(type_, t)) out_.push_back({at_, block_ + "." + t->name + suffix});
         advance();
       }
     }
   }
 
-  const std::vector<std::string> &lines_;
+  const std::vector<std::string>& lines_;
   size_t at_ = 0;
   std::string block_, type_;
   std::vector<value_line> out_;
 };
 
-std::vector<std::string> split_lines(const std::string &text) {
+std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> v;
   std::istringstream in(text);
-  for (std::string l; std::getline(in, l);)
-    v.push_back(l);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
   return v;
 }
 
 // What an author could type into a value line.
-std::string typed_value(std::mt19937_64 &rng, const std::string &old) {
-  static const char *const values[] = {
-      "",     "0",    "-1",    "99999",    "2147483648",    "2.5",
-      "TRUE", "true", "false", "\"text\"", "NOWHERE.X.OUT", "$mp 1"};
+std::string typed_value(std::mt19937_64& rng, const std::string& old) {
+  static const char* const values[] = {"",     "0",     "-1",    "99999",   "2147483648",    "2.5",
+                                       "TRUE", "true",  "false", "\"text\"", "NOWHERE.X.OUT", "$mp 1"};
   const size_t n = sizeof values / sizeof values[0];
   const size_t pick = rng() % (n + 1);
-  if (pick == n)
-    return "*" + (old.empty() ? std::string("1") : old); // a tunable prefix
+  if (pick == n) return "*" + (old.empty() ? std::string("1") : old);  // a tunable prefix
   return values[pick];
 }
 
@@ -165,68 +150,56 @@ struct edited_app {
   std::vector<edit> edits;
 
   std::string describe(unsigned long long seed) const {
-    std::string s = "seed " + std::to_string(seed) + ", " +
-                    (fx.dir / (fx.base + ".CDR")).string() + ":\n";
-    for (const auto &e : edits)
-      s += "  line " + std::to_string(e.line + 1) + " " + e.where + ": '" +
-           e.from + "' -> '" + e.to + "'\n";
+    std::string s = "seed " + std::to_string(seed) + ", " + (fx.dir / (fx.base + ".CDR")).string() + ":\n";
+    for (const auto& e : edits)
+      s += "  line " + std::to_string(e.line + 1) + " " + e.where + ": '" + e.from + "' -> '" + e.to + "'\n";
     return s;
   }
 };
 
-edited_app make_edit(const std::vector<fixture> &fixtures,
-                     unsigned long long seed) {
+edited_app make_edit(const std::vector<fixture>& fixtures, unsigned long long seed) {
   std::mt19937_64 rng(seed);
   edited_app a;
   a.fx = fixtures[rng() % fixtures.size()];
-  std::vector<std::string> lines =
-      split_lines(e2e::read_file(a.fx.dir / (a.fx.base + ".CDR")));
+  std::vector<std::string> lines = split_lines(e2e::read_file(a.fx.dir / (a.fx.base + ".CDR")));
   std::vector<value_line> values = line_walker(lines).walk();
   const size_t count = std::min<size_t>(1 + rng() % 3, values.size());
   for (size_t k = 0; k < count; ++k) {
-    const value_line &v = values[rng() % values.size()];
+    const value_line& v = values[rng() % values.size()];
     const std::string to = typed_value(rng, lines[v.index]);
     a.edits.push_back({v.index, v.where, lines[v.index], to});
     lines[v.index] = to;
   }
-  for (const auto &l : lines)
-    a.text += l + "\n";
+  for (const auto& l : lines) a.text += l + "\n";
   return a;
 }
 
-std::string env_or(const char *name, const std::string &dflt) {
-  const char *v = std::getenv(name);
+std::string env_or(const char* name, const std::string& dflt) {
+  const char* v = std::getenv(name);
   return v && *v ? v : dflt;
 }
 
 // The passwords of the in-house blocks, given on the prompt as in the tests.
-const char *const password_env =
-    "CODER_PASSWORD_UDS_CAN=pw CODER_PASSWORD_I_TO_NAN=pw "
-    "CODER_PASSWORD_SPI_RD=pw CODER_PASSWORD_SPI_WR=pw";
+const char* const password_env =
+    "CODER_PASSWORD_UDS_CAN=pw CODER_PASSWORD_I_TO_NAN=pw CODER_PASSWORD_SPI_RD=pw CODER_PASSWORD_SPI_WR=pw";
 
 // Whether a run that did not end with 0 ended as a refusal before the build.
-std::string refusal_fault(const e2e::result &r) {
-  if (contains(r.out, "Error compiling") ||
-      contains(r.out, "Cancelling build") ||
-      contains(r.out, "Error with build_dll"))
+std::string refusal_fault(const e2e::result& r) {
+  if (contains(r.out, "Error compiling") || contains(r.out, "Cancelling build") || contains(r.out, "Error with build_dll"))
     return "the build failed after the coder accepted the application";
-  if (r.code >= 128 && r.code != 255)
-    return "the coder ended by a signal (exit " + std::to_string(r.code) + ")";
-  if (!contains(r.out, "Coder Error Exit Number"))
-    return "no refusal was printed";
+  if (r.code >= 128 && r.code != 255) return "the coder ended by a signal (exit " + std::to_string(r.code) + ")";
+  if (!contains(r.out, "Coder Error Exit Number")) return "no refusal was printed";
   return "";
 }
 
 // Runs one edited application; returns what is wrong, "" when all is well.
-std::string run_edit(const edited_app &a, bool simulate) {
+std::string run_edit(const edited_app& a, bool simulate) {
   workdir w;
   w.skip_compile_check();
-  for (const auto &e : fs::directory_iterator(a.fx.dir))
+  for (const auto& e : fs::directory_iterator(a.fx.dir))
     if (e.is_regular_file() && e.path().extension() != ".CDR")
-      fs::copy_file(e.path(), w / e.path().filename().string(),
-                    fs::copy_options::overwrite_existing);
-  w.write(a.fx.base + ".CDR",
-          a.text); // with the editor's .qelsid when the fixture has none
+      fs::copy_file(e.path(), w / e.path().filename().string(), fs::copy_options::overwrite_existing);
+  w.write(a.fx.base + ".CDR", a.text);  // with the editor's .qelsid when the fixture has none
   std::vector<std::string> args = {a.fx.base, "AUTORUN"};
   std::string env = password_env;
   if (simulate) {
@@ -240,18 +213,11 @@ std::string run_edit(const edited_app &a, bool simulate) {
   const e2e::result r = w.run(args, "pw\npw\npw\npw\n", env);
   if (r.code != 0) {
     const std::string fault = refusal_fault(r);
-    return fault.empty()
-               ? ""
-               : fault + ":\n" +
-                     r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000
-                                                      : 0);
+    return fault.empty() ? "" : fault + ":\n" + r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
   }
-  if (simulate)
-    return "";
+  if (simulate) return "";
   const std::string msgs = w.compile_generated();
-  return msgs.empty()
-             ? ""
-             : "the generated C does not compile:\n" + msgs.substr(0, 3000);
+  return msgs.empty() ? "" : "the generated C does not compile:\n" + msgs.substr(0, 3000);
 }
 
 struct shard_plan {
@@ -262,23 +228,22 @@ struct shard_plan {
 #ifdef CODER_SANITIZED
 // Under the sanitizers the runs look for the coder's own faults; the plain
 // build checks the full counts.
-constexpr const char *default_edits = "100";
-constexpr const char *default_sim_edits = "20";
+constexpr const char* default_edits = "100";
+constexpr const char* default_sim_edits = "20";
 #else
-constexpr const char *default_edits = "300";
-constexpr const char *default_sim_edits = "100";
+constexpr const char* default_edits = "300";
+constexpr const char* default_sim_edits = "100";
 #endif
 
 shard_plan plan() {
-  return {std::stoull(env_or("CODER_EDIT_SEED", "1")),
-          std::stoi(env_or("CODER_EDITS", default_edits)),
+  return {std::stoull(env_or("CODER_EDIT_SEED", "1")), std::stoi(env_or("CODER_EDITS", default_edits)),
           std::stoi(env_or("CODER_SIM_EDITS", default_sim_edits))};
 }
 
 constexpr int shards = 6;
 
 class Edits : public ::testing::TestWithParam<int> {
-protected:
+ protected:
   void SetUp() override {
     load_template_table();
     fixtures_ = corpus();
@@ -288,9 +253,7 @@ protected:
   void check(unsigned long long seed, bool simulate) {
     const edited_app a = make_edit(fixtures_, seed);
     const std::string fault = run_edit(a, simulate);
-    if (!fault.empty())
-      ADD_FAILURE() << (simulate ? "SIMULATE, " : "target, ")
-                    << a.describe(seed) << fault;
+    if (!fault.empty()) ADD_FAILURE() << (simulate ? "SIMULATE, " : "target, ") << a.describe(seed) << fault;
   }
 
   std::vector<fixture> fixtures_;
@@ -298,10 +261,8 @@ protected:
 
 TEST_P(Edits, EndInARefusalOrBuild) {
   const int shard = GetParam();
-  if (const char *replay = std::getenv("CODER_EDIT_REPLAY");
-      replay && *replay) {
-    if (shard != 0)
-      GTEST_SKIP() << "replaying one seed";
+  if (const char* replay = std::getenv("CODER_EDIT_REPLAY"); replay && *replay) {
+    if (shard != 0) GTEST_SKIP() << "replaying one seed";
     const unsigned long long seed = std::stoull(replay);
     check(seed, false);
     check(seed, true);
@@ -310,10 +271,8 @@ TEST_P(Edits, EndInARefusalOrBuild) {
   const shard_plan p = plan();
   // Target seeds count up from the first; SIMULATE seeds from a million on,
   // so that both see other edits.
-  for (int i = shard; i < p.target; i += shards)
-    check(p.first + i, false);
-  for (int i = shard; i < p.sim; i += shards)
-    check(p.first + 1000000 + i, true);
+  for (int i = shard; i < p.target; i += shards) check(p.first + i, false);
+  for (int i = shard; i < p.sim; i += shards) check(p.first + 1000000 + i, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Edits, ::testing::Range(0, shards));
@@ -323,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, Edits, ::testing::Range(0, shards));
 class Corpus : public ::testing::TestWithParam<fixture> {};
 
 TEST_P(Corpus, CodesAndBuilds) {
-  const fixture &fx = GetParam();
+  const fixture& fx = GetParam();
 #ifdef CODER_SANITIZED
   const bool modes[] = {false};
 #else
@@ -331,10 +290,9 @@ TEST_P(Corpus, CodesAndBuilds) {
 #endif
   for (const bool simulate : modes) {
     workdir w;
-    for (const auto &e : fs::directory_iterator(fx.dir))
+    for (const auto& e : fs::directory_iterator(fx.dir))
       if (e.is_regular_file() && e.path().extension() != ".CDR")
-        fs::copy_file(e.path(), w / e.path().filename().string(),
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(e.path(), w / e.path().filename().string(), fs::copy_options::overwrite_existing);
     // With the editor's .qelsid when the fixture has none.
     w.write(fx.base + ".CDR", e2e::read_file(fx.dir / (fx.base + ".CDR")));
     std::vector<std::string> args = {fx.base, "AUTORUN"};
@@ -346,24 +304,19 @@ TEST_P(Corpus, CodesAndBuilds) {
     }
 #ifdef CODER_SANITIZED
     else {
-      env += " CODER_TOOL_ROOT=" +
-             quote(e2e::fake_tool_root()); // compiled, not linked
+      env += " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root());  // compiled, not linked
     }
 #endif
     const e2e::result r = w.run(args, "pw\npw\npw\npw\n", env);
-    EXPECT_EQ(r.code, 0) << (simulate ? "SIMULATE:\n" : "target:\n")
-                         << r.out.substr(
-                                r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+    EXPECT_EQ(r.code, 0) << (simulate ? "SIMULATE:\n" : "target:\n") << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Corpus, ::testing::ValuesIn(corpus()),
-                         [](const ::testing::TestParamInfo<fixture> &i) {
-                           std::string n = i.param.dir.filename().string() +
-                                           "_" + i.param.base;
-                           for (char &c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c)))
-                               c = '_';
+                         [](const ::testing::TestParamInfo<fixture>& i) {
+                           std::string n = i.param.dir.filename().string() + "_" + i.param.base;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
 
@@ -372,16 +325,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Corpus, ::testing::ValuesIn(corpus()),
 TEST(EditsWalker, ListsTheValueLines) {
   load_template_table();
   const std::string text =
-      "%% QEL 3.11%% 09/22/16 17:01:18\nEND_HDR_INFO\n!1 "
-      "sheet\nADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n"
+      "%% QEL 3.11%% 09/22/16 17:01:18\nEND_HDR_INFO\n!1 sheet\nADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n"
       "\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
   const auto v = line_walker(split_lines(text)).walk();
   std::vector<std::string> got;
-  for (const auto &x : v)
-    got.push_back(std::to_string(x.index) + " " + x.where);
-  EXPECT_EQ(got, (std::vector<std::string>{
-                     "6 SHEET1.ADD_1.RATEGRP", "7 SHEET1.ADD_1.B_ENABLE",
-                     "9 SHEET1.ADD_1.IN_1", "11 SHEET1.ADD_1.IN_2"}));
+  for (const auto& x : v) got.push_back(std::to_string(x.index) + " " + x.where);
+  EXPECT_EQ(got, (std::vector<std::string>{"6 SHEET1.ADD_1.RATEGRP", "7 SHEET1.ADD_1.B_ENABLE", "9 SHEET1.ADD_1.IN_1",
+                                           "11 SHEET1.ADD_1.IN_2"}));
 }
 
-} // namespace
+}  // namespace
