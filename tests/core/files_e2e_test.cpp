@@ -173,7 +173,14 @@ TEST(OutputFiles, NoScratchFileOutlivesARun) {
     }
   }
   EXPECT_TRUE(completed);
+#ifndef CODER_SANITIZED
   EXPECT_LT(starved, runs - 1);
+#else
+  // Out of handles, the sanitizers cannot check the coder's own end (their
+  // memory probe needs a handle), so every early end may be theirs; the
+  // failed-open test below judges those ends in this build.
+  (void)starved;
+#endif
 }
 
 // The Nth file open of a run fails, for every N the run reaches (the test
