@@ -1,8 +1,10 @@
 // The network blocks COPEN_NTW, J1939_NTW and CUSTOM_NTW (check function,
 // start-up values and task code), the network checks of the free-running
 // process, and the CAN_P_STAT block.
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "can/can.h"
 #include "can/can_members.h"
@@ -67,11 +69,33 @@ bool listed_by_a_port(ust_block* network) {
   return arg.second;
 }
 
-// The network generators refuse a network that no CAN_PORT lists; a port
-// off the main card refuses itself.
+// The ports that list a network.
+std::vector<ust_block*> ports_listing(ust_block* network) {
+  std::pair<ust_block*, std::vector<ust_block*>> arg{network, {}};
+  for_each_block_of_type(
+      block_tree, "CAN_PORT",
+      [](const std::string&, ust_block* port, void* a) {
+        auto* p = static_cast<std::pair<ust_block*, std::vector<ust_block*>>*>(a);
+        if (can_port_network(port) == p->first) p->second.push_back(port);
+      },
+      &arg);
+  // In the order of the ports on the card.
+  std::stable_sort(arg.second.begin(), arg.second.end(),
+                   [](ust_block* a, ust_block* z) { return a->can_port_index() < z->can_port_index(); });
+  return arg.second;
+}
+
+// The network generators refuse a network that no CAN_PORT lists (a port
+// off the main card refuses itself), and one that two ports list: its
+// images, reset and check functions exist once.
 void refuse_network_of_no_port(ust_block* b) {
   const int port = b->can_port_index();
   if ((port < 0 || port > 26) && !listed_by_a_port(b)) refuse_unported_network(b);
+  const std::vector<ust_block*> ports = ports_listing(b);
+  if (ports.size() > 1)
+    can_refuse("ERROR:  CAN network %s is listed by the CAN ports %s and %s.\n"
+               "        A network runs on one port: give each port a network of its own.\n",
+               b->name.c_str(), ports[0]->name.c_str(), ports[1]->name.c_str());
 }
 
 void refuse_constant_false(ust_block* b, const char* type) {

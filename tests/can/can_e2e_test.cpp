@@ -47,6 +47,28 @@ TEST(CanE2e, NoPortNoStartUp) {
   EXPECT_FALSE(has(w.read("tmp_init.c"), "init_can_protocols"));
 }
 
+// A network runs on one port: two ports listing it would define its images
+// and functions twice.
+TEST(CanE2e, NetworkOfTwoPortsIsRefused) {
+  const std::string body =
+      std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}}) +
+      port("CAN.PA", "CAN.J", {{"CAN_P_STAT", "CAN.ST"}}) + port("CAN.PB", "CAN.J", {{"CAN_P_STAT", "CAN.ST"}}) +
+      block("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) + block("CAN_P_STAT", "CAN.ST") +
+      app::add_1;
+  for (const bool simulate : {false, true}) {
+    SCOPED_TRACE(simulate ? "SIMULATE" : "target");
+    e2e::workdir w;
+    w.write("app.CDR", app::file(body));
+    std::vector<std::string> args = {"app", "AUTORUN"};
+    if (simulate) args.push_back("SIMULATE");
+    e2e::result r = w.run(args);
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "ERROR:  CAN network CAN.J is listed by the CAN ports CAN.PA and CAN.PB.\n"
+                           "        A network runs on one port: give each port a network of its own.\n"))
+        << r.out;
+  }
+}
+
 TEST(CanE2e, PortOutsideTheMainCardIsRefused) {
   e2e::workdir w;
   w.write("app.CDR", app::file(std::string(app::zeph) + main_card({}) + port("CAN.PA", "CAN.CO") +
