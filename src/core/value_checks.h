@@ -40,5 +40,7 @@ void require_input(const ust_block* b, const ust_fld& f);
 void require_in_range(const ust_block* b, const ust_fld& f);
 
 // After the inputs are linked: every input that reads a dotted reference
-// must read an output, and every constant must be of its field's kind.
+// must read an output, every constant (and a tunable's first value) must be
+// of its field's kind, and an input the code reads as written must not be
+// left empty unless its block is switched off.
 void check_field_values();
