@@ -170,7 +170,9 @@ using field_key = std::pair<std::string_view, std::string_view>;
 // Required inputs whose code reads an empty, unlinked value as a default of
 // its own: a switch's control as its normal-closed side (a switch checks the
 // side it writes), a trigger, reset or enable as FALSE, a selector as no
-// channel, a time as zero, a watched variable as none.
+// channel, a time as zero, a watched variable as none; and the link-only
+// inputs whose blocks refuse an unlinked one in their own words (EGD ports
+// and items, the MIL's event manager).
 const std::set<field_key>& empty_reads_as_default() {
   static const std::set<field_key> keys = {
       {"A_MUX_N_1", "SEL"},     {"A_MUX_S_N", "SEL_"},
@@ -203,7 +205,9 @@ const std::set<field_key>& empty_reads_as_default() {
       {"T_MUX_N_1", "SEL"},     {"T_MUX_S_N", "IN_"},
       {"T_MUX_S_N", "SEL_"},    {"T_SW", "CTRL"},
       {"T_SW", "NC"},           {"T_SW", "NO"},
-      {"UDS_SVC_31", "ID_"},
+      {"UDS_SVC_31", "ID_"},    {"EGD_CON", "PORT_"},
+      {"EGD_PROD", "EGD_P_"},   {"EGD_PROD", "PORT_"},
+      {"MIL", "EVENT_MGR"},
   };
   return keys;
 }
@@ -215,21 +219,22 @@ const std::set<field_key>& optional_inputs_read_as_written() {
       {"AI_TEMPERATURE", "CJ"}, {"AI_UEGO", "RANGE"},   {"AI_UEGO", "SENSR_COLD"}, {"AI_UEGO", "START_CAL"},
       {"AO_PWM", "MAX_FREQ"},   {"AO_PWM", "MIN_FREQ"}, {"J1939_NTW", "NODE_ID"},  {"SPI_RD", "BYTES"},
       {"SPI_RD", "REGISTER"},   {"SPI_RD", "TRIGGER"},  {"SPI_WR", "BYTES"},       {"SPI_WR", "DATA"},
-      {"SPI_WR", "REGISTER"},   {"SPI_WR", "TRIGGER"},  {"WRITE_A", "AIN"},        {"LAG", "IN"},  // link only
+      {"SPI_WR", "REGISTER"},   {"SPI_WR", "TRIGGER"},  {"WRITE_A", "AIN"},
   };
   return keys;
 }
 
-// An input or setting the template marks as required ('!'), that a constant
-// can fill and whose code reads it as written, must be linked or given; so
-// must the optional inputs the code reads anyway. Texts and file names may
-// be empty; link-only fields have their own checks.
+// An input or setting the template marks as required ('!') whose code reads
+// it as written must be linked or given; so must the optional inputs the
+// code reads anyway. Texts and file names may be empty; link-only settings
+// have their own checks.
 bool needs_a_value(const ust_block* b, const ust_fld& f) {
   const fld_template& t = *f.tpl;
   const field_key key{b->type(), t.name};
   if (optional_inputs_read_as_written().count(key)) return true;
   const char letter = t.type_letter();
-  if (t.mark != "!" || (t.dir != "<" && t.dir != ":") || !has(t.attrs, 'C')) return false;
+  // Link-only inputs are required too; a link-only setting is its family's to check.
+  if (t.mark != "!" || (t.dir != "<" && t.dir != ":") || (t.dir == ":" && !has(t.attrs, 'C'))) return false;
   if (!(letter == 'A' || letter == 'I' || letter == 'R' || letter == 'U' || letter == 'B' || letter == 'T' ||
         letter == 'S'))
     return false;

@@ -82,6 +82,8 @@ TEST(ValueChecks, EmptyInputsAndMarkedValues) {
       {sw("", "1", ""), ""},
       {app::block("LAG", "S.L", {{"RATEGRP", rg}, {"LAG_TAU", "1.0"}}),
        "ERROR:  S.L.IN: '' is empty: the input needs a link or a value\n"},
+      {app::block("PID_SAMPLE", "S.P", {{"RATEGRP", rg}, {"PROP_GN", "2.0"}, {"INT_GN", "0.5"}, {"S_D_R", "1.0"}}),
+       "ERROR:  S.P.FEEDBACK: '' is empty: the input needs a link or a value\n"},
       {app::name_block("B_NAME", "S.B", "10", "**FALSE"), "ERROR:  S.B.IN: '**FALSE' is not a boolean\n"},
       {app::name_block("B_NAME", "S.B", "10", "*S.C.B_NAME") + control,
        "ERROR:  S.B.IN: '*S.C.B_NAME' is not a boolean\n"},
