@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/coder.h"
 #include "core/gen_kit.h"
@@ -99,10 +98,7 @@ void require_field_in_range(ust_block* b, const char* field) {
   const ust_fld* f = find_block_field(b, field);
   if (!f || !is_constant_value(*f)) return;
   // A bare name (a constant of the runtime) is read as 0 and passed over.
-  const std::string text = rtrim(field_text(*f));
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  if (!text.empty() && end && *end == '\0') require_in_range(b, *f);
+  if (is_number_text(field_text(*f))) require_in_range(b, *f);
 }
 
 void can_refuse(const char* fmt, ...) {

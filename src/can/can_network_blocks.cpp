@@ -57,18 +57,6 @@ void refuse_unported_network(ust_block* b) {
   coder_exit(2);
 }
 
-bool listed_by_a_port(ust_block* network) {
-  std::pair<ust_block*, bool> arg{network, false};
-  for_each_block_of_type(
-      block_tree, "CAN_PORT",
-      [](const std::string&, ust_block* port, void* a) {
-        auto* p = static_cast<std::pair<ust_block*, bool>*>(a);
-        if (can_port_network(port) == p->first) p->second = true;
-      },
-      &arg);
-  return arg.second;
-}
-
 // The ports that list a network.
 std::vector<ust_block*> ports_listing(ust_block* network) {
   std::pair<ust_block*, std::vector<ust_block*>> arg{network, {}};
@@ -90,8 +78,8 @@ std::vector<ust_block*> ports_listing(ust_block* network) {
 // images, reset and check functions exist once.
 void refuse_network_of_no_port(ust_block* b) {
   const int port = b->can_port_index();
-  if ((port < 0 || port > 26) && !listed_by_a_port(b)) refuse_unported_network(b);
   const std::vector<ust_block*> ports = ports_listing(b);
+  if ((port < 0 || port > 26) && ports.empty()) refuse_unported_network(b);
   if (ports.size() > 1)
     can_refuse("ERROR:  CAN network %s is listed by the CAN ports %s and %s.\n"
                "        A network runs on one port: give each port a network of its own.\n",

@@ -56,6 +56,14 @@ std::optional<long long> integer_text(std::string_view text) {
   return v;
 }
 
+bool is_number_text(std::string_view s) {
+  const std::string t = rtrim(s);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return end && *end == '\0' && end != t.c_str();
+}
+
 void require_input(const ust_block* b, const ust_fld& f) {
   if (f.src && f.src != &f) return;
   if (rtrim(field_text(f)).empty()) refuse_field_value(b, f, why_empty);
@@ -84,14 +92,6 @@ bool is_identifier(std::string_view s) {
   for (char c : s)
     if (!is_ident_char(static_cast<unsigned char>(c))) return false;
   return true;
-}
-
-bool is_number_text(std::string_view s) {
-  const std::string t = rtrim(s);
-  if (t.empty()) return false;
-  char* end = nullptr;
-  std::strtod(t.c_str(), &end);
-  return end && *end == '\0' && end != t.c_str();
 }
 
 // A text that reads like a link to an output: a dotted name.

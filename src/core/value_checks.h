@@ -32,6 +32,8 @@ bool is_constant_value(const ust_fld& f);
 // The whole text as a decimal or 0x hexadecimal integer (sign allowed,
 // trailing blanks ignored); nothing when it is none or beyond 64 bits.
 std::optional<long long> integer_text(std::string_view text);
+// The whole text (trailing blanks ignored) as a number strtod reads.
+bool is_number_text(std::string_view s);
 
 // An input without a link and without a value is refused.
 void require_input(const ust_block* b, const ust_fld& f);
