@@ -2,9 +2,12 @@
 # Builds the libFuzzer target of the readers (application file and curve
 # data tables) with clang under AddressSanitizer and UBSan, and runs it for a
 # number of executions, seeded with the test fixtures and the examples:
-#   bash scripts/fuzz.sh [executions]        (default 200000)
+#   bash scripts/fuzz.sh [executions] [build folder]   (default 200000)
 # A longer campaign: bash scripts/fuzz.sh 5000000
-# Findings (crash-*, leak-*, timeout-* inputs) are kept in build-fuzz/findings.
+# The target is built in build-fuzz, or in the given build folder, which must
+# be a clang build configured with -DCODER_FUZZ=ON (scripts/test.sh gives its
+# sanitizer build). Findings (crash-*, leak-*, timeout-* inputs) are kept in
+# <build folder>/findings.
 # Without clang and libFuzzer (a machine not set up by scripts/setup.sh) it
 # says so and does nothing.
 set -euo pipefail
@@ -16,9 +19,13 @@ if ! command -v clang++ >/dev/null ||
   echo "fuzz: clang++ with libFuzzer not found; skipped (scripts/setup.sh installs it)"
   exit 0
 fi
-build=$root/build-fuzz
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODER_FUZZ=ON \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+if [ $# -ge 2 ]; then
+  build=$(cd "$2" && pwd)
+else
+  build=$root/build-fuzz
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODER_FUZZ=ON \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+fi
 cmake --build "$build" -j"$(nproc)" --target coder_fuzz_readers
 rm -rf "$build/findings"
 mkdir -p "$build/findings"

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_cache.h"
 
 namespace e2e {
 
@@ -53,6 +56,14 @@ inline bool has_line(const std::vector<std::string>& lines, const std::string& w
 
 // Whether a text holds a piece.
 inline bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// The sanitizer build judges the coder itself: the C it writes is the C of
+// the plain build, which compiles, builds and links it.
+#ifdef CODER_SANITIZED
+inline constexpr bool builds_output = false;
+#else
+inline constexpr bool builds_output = true;
+#endif
 
 inline std::string quote(const std::string& s) {
   std::string r = "'";
@@ -177,7 +188,7 @@ class workdir {
     r.code = (status >> 8) & 0xff;
     r.out = read_file(dir_ / ".stdout");
     generated_all_ = r.code == 0 || ended_at_chassis(r);
-    if (!default_tool_root_ && !contains(env, "CODER_TOOL_ROOT=") && zeph_built(r))
+    if (builds_output && !default_tool_root_ && !contains(env, "CODER_TOOL_ROOT=") && zeph_built(r))
       check_cross_link(inputs, args, input, env);
     return r;
   }
@@ -186,7 +197,10 @@ class workdir {
   // returns the compiler's messages, "" when all compile. The files of a
   // simulation build are compiled as its library build does: with the
   // simulator's headers over the runtime's, the .cpp files as C++.
+  // A file whose text (times masked) and local headers were compiled before
+  // in this test run is not compiled again.
   std::string compile_generated() const {
+    if (!builds_output) return "";
     std::string msgs;
     const bool sim = fs::exists(dir_ / "tmp_sim.h");
     const std::string inc = (sim ? " -DSIMULATION -I " + quote(SIM_INCLUDE) : std::string()) + " -I " +
@@ -195,10 +209,16 @@ class workdir {
       std::string n = e.path().filename().string();
       const bool cpp = sim && e.path().extension() == ".cpp";
       if (n.rfind("tmp_", 0) != 0 || (e.path().extension() != ".c" && !cpp)) continue;
-      std::string cmd = "cd " + quote(dir_.string()) +
-                        (cpp ? " && c++ -fsyntax-only" : " && cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration") +
-                        inc + quote(n) + " > .cc.out 2>&1";
-      if (std::system(cmd.c_str()) != 0) msgs += n + ":\n" + read_file(dir_ / ".cc.out");
+      const std::string compiler =
+          cpp ? " && c++ -fsyntax-only" : " && cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration";
+      std::string key;
+      if (source_key(n, key)) key = test_cache::hasher().add(compiler).add(inc).add(runtime_stamp()).add(key).hex();
+      if (!key.empty() && test_cache::has("compile", key)) continue;
+      std::string cmd = "cd " + quote(dir_.string()) + compiler + inc + quote(n) + " > .cc.out 2>&1";
+      if (std::system(cmd.c_str()) != 0)
+        msgs += n + ":\n" + read_file(dir_ / ".cc.out");
+      else if (!key.empty())
+        test_cache::put("compile", key);
     }
     return msgs;
   }
@@ -221,6 +241,36 @@ class workdir {
   }
 
  private:
+  // The time stamps of the runtime headers the compile checks use.
+  static const std::string& runtime_stamp() {
+    static const std::string s = test_cache::stamp(RUNTIME_INCLUDE) + test_cache::stamp(SIM_INCLUDE);
+    return s;
+  }
+
+  // The text of a file of the folder (times masked) with the texts of the
+  // headers it includes from the folder, in order; false when an include
+  // names its file through a macro, so that what it reads cannot be known.
+  bool source_key(const std::string& name, std::string& key, int depth = 0) const {
+    if (depth > 20) return false;
+    const std::string text = test_cache::without_times(read_file(dir_ / name));
+    key += name + "\n" + text;
+    for (size_t at = text.find("#include"); at != std::string::npos; at = text.find("#include", at + 8)) {
+      size_t q = at + 8;
+      while (q < text.size() && (text[q] == ' ' || text[q] == '\t')) ++q;
+      if (q >= text.size()) return false;
+      if (text[q] == '<') continue;
+      if (text[q] != '"') return false;
+      const size_t end = text.find('"', q + 1);
+      if (end == std::string::npos) return false;
+      const std::string inc = text.substr(q + 1, end - q - 1);
+      std::error_code ec;
+      if (inc.find_first_of("/\\") == std::string::npos && fs::is_regular_file(dir_ / inc, ec) &&
+          !source_key(inc, key, depth + 1))
+        return false;
+    }
+    return true;
+  }
+
   // What the folder holds besides the scratch folder and the run's own files.
   std::vector<fs::path> entries() const {
     std::vector<fs::path> v;
@@ -250,22 +300,45 @@ class workdir {
       said = true;
       return;
     }
-    workdir again;
-    again.use_default_tool_root();
-    again.skip_compile_check();
-    for (const auto& p : inputs)
-      fs::copy(p, again.dir_ / p.filename(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // An application already built from the same files, arguments, input
+    // and settings in this test run is not built again.
+    test_cache::hasher h;
+    h.add(test_cache::stamp(CODER_EXE)).add(test_cache::stamp(fs::path(BUILT_TOOL_ROOT) / "System"));
+    for (const auto& a : args) h.add(a);
+    h.add(input);
+    std::vector<fs::path> files;
+    for (const auto& p : inputs) {
+      std::error_code ec;
+      if (fs::is_directory(p, ec)) {
+        for (const auto& e : fs::recursive_directory_iterator(p))
+          if (e.is_regular_file()) files.push_back(e.path());
+      } else {
+        files.push_back(p);
+      }
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& p : files) h.add(fs::relative(p, dir_).string()).add(read_file(p));
     std::string kept;
     std::istringstream words(env);
     for (std::string w; words >> w;)
       if (w.rfind("CODER_NANT=", 0) != 0 && w.rfind("CODER_CONVERTER=", 0) != 0 && w.rfind("CODER_PACKAGER=", 0) != 0)
         kept += " " + w;
+    h.add(kept);
+    const std::string key = h.hex();
+    if (test_cache::has("link", key)) return;
+    workdir again;
+    again.use_default_tool_root();
+    again.skip_compile_check();
+    for (const auto& p : inputs)
+      fs::copy(p, again.dir_ / p.filename(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const result r = again.run(args, input, kept);
     const std::string app = built_application(r);
     if (r.code != 0 || app.empty() || !is_powerpc_elf(again.dir_ / (app + ".elf")))
       ADD_FAILURE() << "the ZEPH application of " << dir_ << " does not build with the cross toolchain (exit "
                     << r.code << "):\n"
                     << r.out.substr(r.out.size() > 6000 ? r.out.size() - 6000 : 0);
+    else
+      test_cache::put("link", key);
   }
 
   fs::path dir_;

@@ -19,6 +19,9 @@
 msg_supervision_entry msg_supervision_table[max_msg_supervision];
 int msg_supervision_count = 0;
 msg_supervision_entry rtn_slot_table[max_msg_supervision];
+namespace {
+bool supervision_written = true;
+}
 int rtn_slot_width = 0;
 int output_node_count[16] = {};
 
@@ -143,8 +146,12 @@ void collision(ust_block* network, const char* what, int room) {
 
 void reset_rt_supervision(ust_block* network) {
   rt_network = network;
-  for (msg_supervision_entry& e : msg_supervision_table) e = {};
-  for (msg_supervision_entry& e : rtn_slot_table) e = {};
+  // The tables are cleared only once something was written into them.
+  if (supervision_written) {
+    for (msg_supervision_entry& e : msg_supervision_table) e = {};
+    for (msg_supervision_entry& e : rtn_slot_table) e = {};
+    supervision_written = false;
+  }
   msg_supervision_count = 0;
   std::fill(std::begin(output_node_count), std::end(output_node_count), 0);
   // A baud code that is not a number counts as 0 (125 kbit/s).
@@ -155,6 +162,7 @@ void reset_rt_supervision(ust_block* network) {
 
 void add_node_msg_supervision(int period_ms, int kind, int message, ust_block* node) {
   if (period_ms == 0) return;
+  supervision_written = true;
   if (msg_supervision_count >= max_msg_supervision) {
     con("\n\n\nERROR:  RT_CAN_NTW %s: more than 127 supervised messages.\n\n\n",
         rt_network ? rt_network->name.c_str() : "");
@@ -171,6 +179,7 @@ void add_node_msg_supervision(int period_ms, int kind, int message, ust_block* n
 }
 
 bool layout_rt_message_map(ust_block* network) {
+  supervision_written = true;
   bool violation = false;
   place_messages(network, &violation);
   const int used = compact_slots();

@@ -29,15 +29,16 @@ std::unordered_map<std::string_view, blk_template*>& name_index() {
   return s;
 }
 
-std::string trim(std::string_view s) {
+std::string_view trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return std::string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
 
-std::vector<std::string> split_cells(std::string_view line) {
-  std::vector<std::string> cells;
+// The cells of a line, views into it; cells is reused from line to line.
+void split_cells(std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
   size_t start = 0;
   while (true) {
     size_t bar = line.find('|', start);
@@ -48,11 +49,10 @@ std::vector<std::string> split_cells(std::string_view line) {
     cells.push_back(trim(line.substr(start, bar - start)));
     start = bar + 1;
   }
-  return cells;
 }
 
 // Type texts are separated by blanks; a quoted text keeps its blanks.
-std::vector<std::string> split_type(const std::string& s) {
+std::vector<std::string> split_type(std::string_view s) {
   std::vector<std::string> out;
   size_t i = 0;
   while (i < s.size()) {
@@ -61,11 +61,11 @@ std::vector<std::string> split_type(const std::string& s) {
     size_t j = i;
     if (s[i] == '"') {
       j = s.find('"', i + 1);
-      j = (j == std::string::npos) ? s.size() : j + 1;
+      j = (j == std::string_view::npos) ? s.size() : j + 1;
     } else {
       while (j < s.size() && s[j] != ' ') ++j;
     }
-    out.push_back(s.substr(i, j - i));
+    out.emplace_back(s.substr(i, j - i));
     i = j;
   }
   return out;
@@ -84,6 +84,8 @@ std::vector<blk_template*> parse_templates(std::string_view file, std::string_vi
   std::vector<fld_template*> last;       // last field at each depth
   std::vector<fld_template*> groups;     // the repeat group that opens each depth > 0
   int lineno = 0;
+  std::vector<std::string_view> cells;
+  cells.reserve(9);
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
@@ -91,17 +93,17 @@ std::vector<blk_template*> parse_templates(std::string_view file, std::string_vi
     std::string_view line = text.substr(pos, nl - pos);
     pos = nl + 1;
     ++lineno;
-    std::string t = trim(line);
+    const std::string_view t = trim(line);
     if (t.empty() || line[0] == '#') {
       if (nl == text.size()) break;
       continue;
     }
     if (t.rfind("REVISION ", 0) == 0) {
-      if (revision) *revision = std::stod(t.substr(9));
+      if (revision) *revision = std::stod(std::string(t.substr(9)));
       continue;
     }
     if (t[0] == '@') {
-      auto cells = split_cells(std::string_view(t).substr(1));
+      split_cells(t.substr(1), cells);
       if (cells.size() != 3 || cells[0].empty()) bad(file, lineno, "a type line needs name | category | description");
       cur = &block_store().emplace_back();
       cur->name = cells[0];
@@ -126,7 +128,7 @@ std::vector<blk_template*> parse_templates(std::string_view file, std::string_vi
         break;
       }
     }
-    auto cells = split_cells(rest);
+    split_cells(rest, cells);
     if (cells.size() != 9) bad(file, lineno, "a field line needs 9 cells, has " + std::to_string(cells.size()));
     if (depth >= last.size()) bad(file, lineno, "sub-field outside a repeat group");
     last.resize(depth + 1);
@@ -142,7 +144,7 @@ std::vector<blk_template*> parse_templates(std::string_view file, std::string_vi
     f->descr = cells[8];
     if (!cells[7].empty()) {
       f->kind = 1;
-      if (std::sscanf(cells[7].c_str(), "%d %d", &f->rpt_min, &f->rpt_max) != 2)
+      if (std::sscanf(std::string(cells[7]).c_str(), "%d %d", &f->rpt_min, &f->rpt_max) != 2)
         bad(file, lineno, "repeat bounds must be two numbers");
       if (!f->dir.empty()) bad(file, lineno, "a repeat group has no direction");
     }

@@ -11,7 +11,7 @@ std::string main_card(const values& ports) { return gen_test::template_block("ZE
 
 TEST(CanE2e, PortsOnTheMainCard) {
   const std::string body =
-      std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}, {"CAN_03", "CAN.PC"}}) +
+      std::string(::app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}, {"CAN_03", "CAN.PC"}}) +
       port("CAN.PA", "CAN.CO", {{"CAN_P_STAT", "CAN.ST"}}) +
       block("COPEN_NTW", "CAN.CO", {{"CAN_NTW_EN", "TRUE"}}, {{"RPTpdo", "PDO_", {"CAN.R1", "CAN.K1"}}}) +
       block("CAN_READ", "CAN.R1") + block("CO_KVQ", "CAN.K1",
@@ -22,9 +22,9 @@ TEST(CanE2e, PortsOnTheMainCard) {
       block("CAN_WRITE", "CAN.W1") + block("CAN_P_STAT", "CAN.ST2") + block("CAN_P_STAT", "CAN.ST3") +
       port("CAN.PC", "CAN.CU", {{"CAN_P_STAT", "CAN.ST3"}}) +
       block("CUSTOM_NTW", "CAN.CU", {{"CAN_NTW_EN", "TRUE"}}, {{"RPTrcv", "Rcv_", {"CAN.R2"}}}) +
-      block("CAN_READ", "CAN.R2", {{"CAN_ID_EN", "TRUE"}}) + app::add_1;
+      block("CAN_READ", "CAN.R2", {{"CAN_ID_EN", "TRUE"}}) + ::app::add_1;
   e2e::workdir w;
-  w.write("app.CDR", app::file(body));
+  w.write("app.CDR", ::app::file(body));
   e2e::result r = w.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string init = w.read("tmp_init.c");
@@ -41,7 +41,7 @@ TEST(CanE2e, PortsOnTheMainCard) {
 
 TEST(CanE2e, NoPortNoStartUp) {
   e2e::workdir w;
-  w.write("app.CDR", app::file(std::string(app::zeph) + main_card({}) + app::add_1));
+  w.write("app.CDR", ::app::file(std::string(::app::zeph) + main_card({}) + ::app::add_1));
   e2e::result r = w.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_FALSE(has(w.read("tmp_init.c"), "init_can_protocols"));
@@ -51,14 +51,14 @@ TEST(CanE2e, NoPortNoStartUp) {
 // and functions twice.
 TEST(CanE2e, NetworkOfTwoPortsIsRefused) {
   const std::string body =
-      std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}}) +
+      std::string(::app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}}) +
       port("CAN.PA", "CAN.J", {{"CAN_P_STAT", "CAN.ST"}}) + port("CAN.PB", "CAN.J", {{"CAN_P_STAT", "CAN.ST"}}) +
       block("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) + block("CAN_P_STAT", "CAN.ST") +
-      app::add_1;
+      ::app::add_1;
   for (const bool simulate : {false, true}) {
     SCOPED_TRACE(simulate ? "SIMULATE" : "target");
     e2e::workdir w;
-    w.write("app.CDR", app::file(body));
+    w.write("app.CDR", ::app::file(body));
     std::vector<std::string> args = {"app", "AUTORUN"};
     if (simulate) args.push_back("SIMULATE");
     e2e::result r = w.run(args);
@@ -71,8 +71,8 @@ TEST(CanE2e, NetworkOfTwoPortsIsRefused) {
 
 TEST(CanE2e, PortOutsideTheMainCardIsRefused) {
   e2e::workdir w;
-  w.write("app.CDR", app::file(std::string(app::zeph) + main_card({}) + port("CAN.PA", "CAN.CO") +
-                               block("COPEN_NTW", "CAN.CO", {{"CAN_NTW_EN", "TRUE"}}) + app::add_1));
+  w.write("app.CDR", ::app::file(std::string(::app::zeph) + main_card({}) + port("CAN.PA", "CAN.CO") +
+                               block("COPEN_NTW", "CAN.CO", {{"CAN_NTW_EN", "TRUE"}}) + ::app::add_1));
   // The target build checks the port's network in the free-running thread,
   // before any rate group is coded; the simulation build has no such thread
   // and refuses the port itself.
@@ -107,7 +107,7 @@ TEST(CanE2e, PortWithoutANetworkBuilds) {
       w.write("app.qelODXUds", "");
       w.write("app.qelCODUds", "");
     }
-    w.write("app.CDR", app::file(std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}}) + c.port + app::add_1));
+    w.write("app.CDR", ::app::file(std::string(::app::zeph) + main_card({{"CAN_01", "CAN.PA"}}) + c.port + ::app::add_1));
     std::vector<std::string> args = {"app", "AUTORUN"};
     if (c.simulate) args.push_back("SIMULATE");
     e2e::result r = w.run(args);
@@ -128,8 +128,8 @@ TEST(CanE2e, NetworkOfNoPortIsRefused) {
     for (bool simulate : {false, true}) {
       SCOPED_TRACE(std::string(type) + (simulate ? " simulated" : ""));
       e2e::workdir w;
-      w.write("app.CDR", app::file(std::string(app::zeph) + main_card({}) +
-                                   block(type, "CAN.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) + app::add_1));
+      w.write("app.CDR", ::app::file(std::string(::app::zeph) + main_card({}) +
+                                   block(type, "CAN.N", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) + ::app::add_1));
       std::vector<std::string> args = {"app", "AUTORUN"};
       if (simulate) args.push_back("SIMULATE");
       e2e::result r = w.run(args);
@@ -147,7 +147,7 @@ std::string constants_app(const std::map<std::string, values>& over = {}) {
       for (const auto& [f, x] : it->second) v[f] = x;
     return block(type, name, v, lists);
   };
-  return std::string(app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}}) + port("CAN.PA", "CAN.J") +
+  return std::string(::app::zeph) + main_card({{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}}) + port("CAN.PA", "CAN.J") +
          b("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}},
            {{"RPTtx", "Tx_PGN_", {"CAN.JW"}}, {"RPTrcv", "Rcv_PGN_", {"CAN.JR"}}}) +
          b("CAN_WRITE", "CAN.JW", {}, {{"RPT", "DATA_", {"CAN.WI"}}}) + b("WRITE_I", "CAN.WI", {{"IIN", "3"}}) +
@@ -162,7 +162,7 @@ std::string constants_app(const std::map<std::string, values>& over = {}) {
          b("CAN_MSG", "CAN.M1", {{"CAN_ID_EN", "TRUE"}, {"CAN_ID", "0x123"}}, {{"RPT", "DATA_", {"CAN.Y1"}}}) +
          b("WR_BYTE", "CAN.Y1") + b("CAN_MSG", "CAN.M2", {}, {{"RPT", "DATA_", {"CAN.Y2"}}}) + b("WR_BYTE", "CAN.Y2") +
          b("CO_SDO", "CAN.SD", {{"NODE_ID", "9"}}) + b("B_UNPACK8", "CAN.BU", {{"B_ENABLE", "TRUE"}, {"INPUT", "3"}}) +
-         app::add_1;
+         ::app::add_1;
 }
 
 // Constants that size arrays and loops, and constants the C shifts or
@@ -192,7 +192,7 @@ TEST(CanE2e, ConstantsTheCCannotTakeAreRefused) {
     const std::string line = "\n\nERROR:  " + r.block + "." + r.field + ": '" + r.text + "' " + r.why + "\n\n";
     SCOPED_TRACE(line);
     e2e::workdir w;
-    w.write("app.CDR", app::file(constants_app({{r.block, {{r.field, r.text}}}})));
+    w.write("app.CDR", ::app::file(constants_app({{r.block, {{r.field, r.text}}}})));
     e2e::result res = w.run({"app", "AUTORUN"});
     EXPECT_EQ(res.code, 2);
     EXPECT_TRUE(has(res.out, line)) << res.out;
@@ -203,7 +203,7 @@ TEST(CanE2e, ConstantsTheCCannotTakeAreRefused) {
 // the ranges, whole numbers in the fields the C only assigns.
 TEST(CanE2e, ConstantsTheCTakesAreKept) {
   e2e::workdir w;
-  w.write("app.CDR", app::file(constants_app({{"CAN.J",
+  w.write("app.CDR", ::app::file(constants_app({{"CAN.J",
                                                {{"IND_GRP_FD", "0x7"},
                                                 {"MNFCTR_ID", "0x99"},
                                                 {"ECU_INST", "7"},

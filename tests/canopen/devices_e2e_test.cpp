@@ -10,11 +10,11 @@ using namespace co_test;
 namespace {
 
 std::string devices_app(const std::vector<std::string>& pdo, const std::string& devices) {
-  return std::string(app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+  return std::string(::app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
          port("CAN.PA", "CAN.CO", {{"CAN_P_STAT", "CAN.ST"}}) + block("CAN_P_STAT", "CAN.ST") +
          network("CAN.CO", pdo, {"CAN.SDO"}) + devices +
          block("CO_SDO", "CAN.SDO", input_constants("CO_SDO", {{"NODE_ID", "9"}}), {{"RPTw", "DATA_TX_", {"CAN.WI"}}, {"RPTr", "DATA_RX_", {"CAN.RA"}}}) +
-         block("WRITE_I", "CAN.WI", {{"IIN", "0"}}) + block("READ_A", "CAN.RA") + app::add_1;
+         block("WRITE_I", "CAN.WI", {{"IIN", "0"}}) + block("READ_A", "CAN.RA") + ::app::add_1;
 }
 
 std::string all_devices() {
@@ -25,7 +25,7 @@ const std::vector<std::string> all_listed = {"CAN.K1", "CAN.K2", "CAN.Z", "CAN.M
 
 TEST(DevicesE2e, WholeRunCompiles) {
   e2e::workdir w;
-  w.write("app.CDR", app::file(devices_app(all_listed, all_devices())));
+  w.write("app.CDR", ::app::file(devices_app(all_listed, all_devices())));
   // The servo controller asks; "y" and the closing ENTER.
   e2e::result r = w.run({"app"}, "y\n\n");
   ASSERT_EQ(r.code, 0) << r.out;
@@ -40,7 +40,7 @@ TEST(DevicesE2e, WholeRunCompiles) {
 
 TEST(DevicesE2e, SimulationBuildCompiles) {
   e2e::workdir w;
-  w.write("app.CDR", app::file(devices_app({"CAN.K1", "CAN.K2", "CAN.Z", "CAN.M"},
+  w.write("app.CDR", ::app::file(devices_app({"CAN.K1", "CAN.K2", "CAN.Z", "CAN.M"},
                                            device("CO_KVQ", "CAN.K1", "1") + device("CO_KVQ", "CAN.K2", "2") +
                                                device("CO_ZMR", "CAN.Z", "3") + device("CO_MORVIX", "CAN.M", "4"))));
   e2e::result r = w.run({"app", "AUTORUN", "SIMULATE"});
@@ -54,7 +54,7 @@ TEST(DevicesE2e, TunableNodeIdAboveThirtyOneEndsTheRun) {
   for (const char* hi : {"32", "31"}) {
     SCOPED_TRACE(hi);
     e2e::workdir w;
-    w.write("app.CDR", app::file(devices_app({"CAN.K1"}, device("CO_KVQ", "CAN.K1", "*3") +
+    w.write("app.CDR", ::app::file(devices_app({"CAN.K1"}, device("CO_KVQ", "CAN.K1", "*3") +
                                                             block("I_TUNE", "CAN.K1.NODE_ID",
                                                                   {{"LO_LIM", "1"}, {"HI_LIM", hi}}))));
     e2e::result r = w.run({"app", "AUTORUN"});
@@ -73,21 +73,21 @@ TEST(DevicesE2e, ServoControllerPromptEndsTheRun) {
   const std::string two = device("CO_WXJ", "CAN.W1", "1") + device("CO_WXJ", "CAN.W2", "2");
   {
     e2e::workdir w;
-    w.write("app.CDR", app::file(devices_app({"CAN.W1", "CAN.W2"}, two)));
+    w.write("app.CDR", ::app::file(devices_app({"CAN.W1", "CAN.W2"}, two)));
     e2e::result r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, 4) << r.out;
     EXPECT_TRUE(has(r.out, "\n\nWARNING:  CO_WXJ block has not been tested by Veltrane\n          design assurance.\n"));
   }
   {
     e2e::workdir w;
-    w.write("app.CDR", app::file(devices_app({"CAN.W1", "CAN.W2"}, two)));
+    w.write("app.CDR", ::app::file(devices_app({"CAN.W1", "CAN.W2"}, two)));
     e2e::result r = w.run({"app"}, "n\n");
     EXPECT_EQ(r.code, 3) << r.out;
   }
   {
     // Each block asks.
     e2e::workdir w;
-    w.write("app.CDR", app::file(devices_app({"CAN.W1", "CAN.W2"}, two)));
+    w.write("app.CDR", ::app::file(devices_app({"CAN.W1", "CAN.W2"}, two)));
     e2e::result r = w.run({"app"}, "y\ny\n\n");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(count_of(r.out, "Coder Continuing .........\n"), 2);

@@ -13,9 +13,9 @@ namespace {
 // the client list nmt, and the blocks of body.
 std::string network_app(const std::vector<std::string>& pdo, const std::string& body,
                         const std::vector<std::string>& nmt = {}) {
-  return app::file(std::string(app::zeph) +
+  return ::app::file(std::string(::app::zeph) +
                    gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
-                   port("CAN.PA", "CAN.CO") + network("CAN.CO", pdo, nmt) + body + app::add_1);
+                   port("CAN.PA", "CAN.CO") + network("CAN.CO", pdo, nmt) + body + ::app::add_1);
 }
 
 // The inputs of a type that have no template default.

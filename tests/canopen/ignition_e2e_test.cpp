@@ -13,12 +13,12 @@ std::string ignition_app(const std::string& zeph) {
          controller("CAN.I1", "7", {}, {"CAN.C1", "CAN.C2"}) + controller("CAN.I2", "8", {{"ENABLE", "FALSE"}}) +
          controller("CAN.I3", "9", {{"SD_OUT_MAP", "2"}}, {"CAN.C3"}) +
          coil("CAN.C1", {{"APPLY", "FALSE"}}) + coil("CAN.C2", {{"COIL_NUM", "2"}}) + coil("CAN.C3", {{"COIL_NUM", "3"}}) +
-         app::add_1;
+         ::app::add_1;
 }
 
 TEST(IgnitionE2e, ZephRunCompilesWithItsThreadLines) {
   e2e::workdir w;
-  w.write("app.CDR", app::file(ignition_app(app::zeph)));
+  w.write("app.CDR", ::app::file(ignition_app(::app::zeph)));
   e2e::result r = w.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string vlsp = w.read("tmp_vlsp.c");
@@ -32,7 +32,7 @@ TEST(IgnitionE2e, ZephRunCompilesWithItsThreadLines) {
 
 TEST(IgnitionE2e, SimulationRunCompilesWithoutThreadLines) {
   e2e::workdir w;
-  w.write("app.CDR", app::file(ignition_app(app::zeph)));
+  w.write("app.CDR", ::app::file(ignition_app(::app::zeph)));
   e2e::result r = w.run({"app", "AUTORUN", "SIMULATE"});
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(w.compile_generated(), "");
@@ -42,8 +42,8 @@ TEST(IgnitionE2e, SimulationRunCompilesWithoutThreadLines) {
 TEST(IgnitionE2e, RefusedOnAGenericTarget) {
   for (const char* enable : {"TRUE", "FALSE"}) {
     e2e::workdir w;
-    w.write("app.CDR", app::file(port("CAN.PA", "CAN.CO") + network("CAN.CO", {"CAN.I1"}) +
-                                 controller("CAN.I1", "7", {{"ENABLE", enable}}) + app::add_1));
+    w.write("app.CDR", ::app::file(port("CAN.PA", "CAN.CO") + network("CAN.CO", {"CAN.I1"}) +
+                                 controller("CAN.I1", "7", {{"ENABLE", enable}}) + ::app::add_1));
     e2e::result r = w.run({"app", "AUTORUN"});
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_TRUE(has(r.out, "\n\nERROR:CO_IC4730 is only supported for the 565 and 5553 platforms.\n\n")) << r.out;

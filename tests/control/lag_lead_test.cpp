@@ -425,7 +425,8 @@ TEST(Filters, EnableWrapperCases) {
       EXPECT_EQ(init_blk_call, 0) << type;
       ram_opt_dummies = 1;
       testing::internal::CaptureStdout();
-      EXPECT_EQ(gen_fixture::exit_code_of([&] { gen(b); }), 2) << type;
+      const auto& generate = gen;
+      EXPECT_EQ(gen_fixture::exit_code_of([&] { generate(b); }), 2) << type;
       EXPECT_NE(testing::internal::GetCapturedStdout().find(
                     "Error on block: F1.  Do not use B_ENABLE constant FALSE with EQEL.\n"),
                 std::string::npos)

@@ -105,7 +105,8 @@ TEST(MathEnable, FourCasesOnEveryTypeWithTheWrapper) {
       g.clear();
       ram_opt_dummies = dummies;
       testing::internal::CaptureStdout();
-      int code = gen_fixture::exit_code_of([&] { generators().at(type)(b); });
+      const auto& generate = generators().at(type);
+      int code = gen_fixture::exit_code_of([&] { generate(b); });
       std::string out = testing::internal::GetCapturedStdout();
       ram_opt_dummies = 0;
       EXPECT_EQ(all_files(g), "") << type;

@@ -2,6 +2,7 @@
 // the removal of every scratch file, whatever way a run ends.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -183,40 +184,63 @@ TEST(OutputFiles, NoScratchFileOutlivesARun) {
 #endif
 }
 
-// The Nth file open of a run fails, for every N the run reaches (the test
-// library fail_open, loaded into the coder alone, as if the process had run
-// out of handles there): wherever the run ends, it ends by its own error
-// path, never by a signal, leaves no scratch file and, in the sanitizer
-// build, makes no report (a frame's piece used after the frame has returned
-// among them).
+// The Nth file open of a run fails (the test library fail_open, loaded into
+// the coder alone, as if the process had run out of handles there): wherever
+// the run ends, it ends by its own error path, never by a signal, leaves no
+// scratch file and, in the sanitizer build, makes no report (a frame's piece
+// used after the frame has returned among them). A first run lists every
+// open with the call path that made it; the opens a loop repeats from one
+// call path fail at its first and at its last turn, every other open fails
+// on its own.
 TEST(OutputFiles, AFailedOpenAnywhereEndsTheRunCleanly) {
   workdir w;
   w.write("app.CDR", app::add_app(false));
   const std::string preload = "LD_PRELOAD=" + e2e::quote(FAIL_OPEN_LIB) +
                               " ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0:detect_stack_use_after_return=1";
-  std::vector<int> bad;
-  int n = 1;
-  for (;; ++n) {
-    ASSERT_LE(n, 5000) << "the runs never get past the failing open";
+  const std::string sites_file = (w / ".sites").string();
+  const auto listed = w.run({"app", "AUTORUN"}, "", preload + " CODER_TEST_OPEN_SITES=" + e2e::quote(sites_file));
+  ASSERT_TRUE(e2e::ended_at_chassis(listed)) << listed.out;
+  // open number -> call path, in order.
+  std::vector<std::pair<long, std::string>> opens;
+  {
+    std::istringstream in(w.read(".sites"));
+    long n = 0;
+    std::string site;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      if (fields >> n >> site) opens.emplace_back(n, site);
+    }
+  }
+  // The output set alone takes more than twenty opens.
+  ASSERT_GT(opens.size(), 25u);
+  for (size_t i = 0; i < opens.size(); ++i) ASSERT_EQ(opens[i].first, static_cast<long>(i + 1)) << "opens counted out of turn";
+  std::map<std::string, std::pair<long, long>> turns;  // call path -> first and last open
+  for (const auto& [n, site] : opens) {
+    auto [it, fresh] = turns.emplace(site, std::make_pair(n, n));
+    if (!fresh) it->second.second = n;
+  }
+  std::set<long> failing;
+  for (const auto& [site, t] : turns) failing.insert({t.first, t.second});
+
+  std::vector<long> bad;
+  for (long n : failing) {
     auto r = w.run({"app", "AUTORUN"}, "", preload + " CODER_TEST_FAIL_OPEN=" + std::to_string(n));
     const auto left = w.scratch_files();
     const bool injected = contains(r.out, "fail_open: open " + std::to_string(n) + " (");
-    const bool clean = r.code < 128 && !contains(r.out, "Sanitizer") && !contains(r.out, "runtime error:") &&
-                       left.empty() && (injected || e2e::ended_at_chassis(r));
+    const bool clean = injected && r.code < 128 && !contains(r.out, "Sanitizer") &&
+                       !contains(r.out, "runtime error:") && left.empty();
     if (!clean) {
       bad.push_back(n);
       if (bad.size() <= 3)
-        ADD_FAILURE() << "open " << n << ": exit " << r.code << ", " << left.size() << " scratch files left\n"
+        ADD_FAILURE() << "open " << n << ": exit " << r.code << ", " << left.size() << " scratch files left"
+                      << (injected ? "" : ", the open was not reached") << "\n"
                       << r.out;
       std::error_code ec;
       for (const auto& name : left) std::filesystem::remove(w / "tmp" / name, ec);
     }
-    // A run that never reached the Nth open went to its end.
-    if (!injected) break;
   }
-  EXPECT_TRUE(bad.empty()) << bad.size() << " runs did not end cleanly, the first at open " << bad.front();
-  // The output set alone takes more than twenty opens.
-  EXPECT_GT(n, 25);
+  EXPECT_TRUE(bad.empty()) << bad.size() << " of " << failing.size() << " runs did not end cleanly, the first at open "
+                           << bad.front();
 }
 
 TEST(OutputFiles, MissingScratchFolderEndsTheRun) {

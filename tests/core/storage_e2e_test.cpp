@@ -16,7 +16,11 @@ namespace {
 
 using e2e::contains;
 
-const std::string zeph = block("ZEPH", "CHASSIS", {});
+// Made on first use: the template table is not read before a test runs.
+const std::string& zeph() {
+  static const std::string z = block("ZEPH", "CHASSIS", {});
+  return z;
+}
 
 e2e::result run_app(workdir& w, const std::string& body, const std::string& ram_opt = "0",
                     const std::vector<std::string>& args = {"app", "AUTORUN"}, const std::string& input = "") {
@@ -63,7 +67,7 @@ TEST(StorageRun, SymbolFileListsEveryOutput) {
 TEST(StorageRun, ArraysAndEeTablesWithAndWithoutZeph) {
   for (bool on_zeph : {false, true}) {
     workdir w;
-    auto r = run_app(w, (on_zeph ? zeph : "") + name_block("A_NAME", "A", "10", "1.0") +
+    auto r = run_app(w, (on_zeph ? zeph() : "") + name_block("A_NAME", "A", "10", "1.0") +
                             name_block("A_NAME", "B", "10", "A.A_NAME"));
     std::string hdr = w.read("tmp_hdr.h"), ram = w.read("tmp_ram.c"), rtv = w.read("tmp_rt_v.c"),
                 init = w.read("tmp_init.c"), ee = w.read("tmp_ee.c");
@@ -128,7 +132,7 @@ TEST(StorageRun, ArraysAndEeTablesWithAndWithoutZeph) {
 TEST(StorageRun, RamOptimisationLevel2UsesAndReusesTemporaries) {
   workdir w;
   auto r = run_app(w,
-                   zeph + rpt_block("ADD", "A1", "10", {"1.0", "2.0"}) + rpt_block("MULTIPLY", "M1", "10", {"A1.ADD", "2.0"}) +
+                   zeph() + rpt_block("ADD", "A1", "10", {"1.0", "2.0"}) + rpt_block("MULTIPLY", "M1", "10", {"A1.ADD", "2.0"}) +
                        rpt_block("ADD", "A2", "10", {"M1.MULTIPLY", "1.0"}) +
                        rpt_block("MULTIPLY", "M2", "10", {"A2.ADD", "2.0"}) + rpt_block("ADD", "A3", "10", {"1.0", "2.0"}) +
                        rpt_block("MULTIPLY", "M3", "10", {"A3.ADD", "2.0"}),
@@ -151,7 +155,7 @@ TEST(StorageRun, RamOptimisationLevel2UsesAndReusesTemporaries) {
 TEST(StorageRun, TooManyTemporaries) {
   for (int n : {1000, 1001}) {
     workdir w;
-    auto r = run_app(w, zeph + app::names_and_sum(n), "2", {"app"}, "Y\n\n");
+    auto r = run_app(w, zeph() + app::names_and_sum(n), "2", {"app"}, "Y\n\n");
     const bool error = contains(r.out, "\n\n\nERROR:  E-QEL ouput of Temporary Buffer Space\n\n\n");
     if (n == 1000) {
       EXPECT_FALSE(error) << r.out;

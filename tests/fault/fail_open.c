@@ -12,11 +12,18 @@
  * "fail_open: open N (<path>) fails with EMFILE\n", so a test knows whether
  * its run got that far.
  *
- * The setting and LD_PRELOAD are taken out of the environment once read:
+ * CODER_TEST_OPEN_SITES=<file>: no open fails; each counted open appends
+ * "N SITE PATH\n" to the file, where SITE names the call path that made it
+ * (a hash of its return addresses, each taken relative to its module), so a
+ * test can tell the opens of one loop from those of another path.
+ *
+ * The settings and LD_PRELOAD are taken out of the environment once read:
  * the programs the coder starts are left alone. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
+#include <execinfo.h>
+#include <stdint.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -29,19 +36,56 @@
 static int armed = 0;
 static long fail_at = 0;
 static long opens = 0;
+static int sites_fd = -1;
+static int in_record = 0;
 
 __attribute__((constructor)) static void set_up(void) {
   const char* n = getenv("CODER_TEST_FAIL_OPEN");
   if (n) fail_at = strtol(n, NULL, 10);
+  const char* sites = getenv("CODER_TEST_OPEN_SITES");
+  if (sites) {
+    /* The unwinder's own library is loaded now, not inside a counted open. */
+    void* frames[4];
+    (void)backtrace(frames, 4);
+    sites_fd = ((int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open"))(sites, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
   unsetenv("CODER_TEST_FAIL_OPEN");
+  unsetenv("CODER_TEST_OPEN_SITES");
   unsetenv("LD_PRELOAD");
   armed = 1;
 }
 
+/* Writes the line of open number n: its call path and its file. */
+static void record(long n, const char* path) {
+  in_record = 1;
+  void* frames[64];
+  int depth = backtrace(frames, 64);
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (int i = 0; i < depth; ++i) {
+    Dl_info info;
+    uintptr_t a = (uintptr_t)frames[i];
+    if (dladdr(frames[i], &info) && info.dli_fbase) a -= (uintptr_t)info.dli_fbase;
+    for (int k = 0; k < 8; ++k) h = (h ^ ((a >> (8 * k)) & 0xff)) * 0x100000001b3ULL;
+  }
+  char line[600];
+  int len = snprintf(line, sizeof line, "%ld %016llx %s\n", n, (unsigned long long)h, path ? path : "?");
+  if (len > 0) {
+    if ((size_t)len >= sizeof line) len = sizeof line - 1;
+    ssize_t written = write(sites_fd, line, (size_t)len);
+    (void)written;
+  }
+  in_record = 0;
+}
+
 /* Counts one open; true when this one is to fail (errno is then set). */
 static int fails(const char* path) {
-  if (!armed) return 0;
-  if (++opens != fail_at) return 0;
+  if (!armed || in_record) return 0;
+  ++opens;
+  if (sites_fd >= 0) {
+    record(opens, path);
+    return 0;
+  }
+  if (opens != fail_at) return 0;
   char line[512];
   int len = snprintf(line, sizeof line, "fail_open: open %ld (%s) fails with EMFILE\n", opens, path ? path : "?");
   if (len > 0) {

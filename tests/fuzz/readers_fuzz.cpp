@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 
 fs::path work;  // the input file and, under tmp/, the scratch folder
 
-// Runs one reader; the coder_exit exception is a normal end.
+// Runs one reader; the coder_exit exception is a normal end. Every reader
+// starts from the state the last one left reset (or from the fresh one).
 template <typename F>
 void guarded(F&& f) {
-  reset_run();
   autorun_mode = true;  // no error waits for a key
   try {
     f();
@@ -123,6 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::remove_all(work, ec);
   });
   load_template_table();
+  reset_run();
   return 0;
 }
 

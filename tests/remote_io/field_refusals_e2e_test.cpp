@@ -23,9 +23,9 @@ std::string node(const std::string& type, const std::string& name, values v) {
 // A ZEPH application with port A carrying a CANopen network that lists the
 // node N, and the blocks of body.
 std::string node_app(const std::string& body) {
-  return app::file(std::string(app::zeph) +
+  return ::app::file(std::string(::app::zeph) +
                    gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
-                   port("CAN.PA", "CAN.NW") + network("CAN.NW", {"N"}) + body + app::add_1);
+                   port("CAN.PA", "CAN.NW") + network("CAN.NW", {"N"}) + body + ::app::add_1);
 }
 
 TEST(RemoteFieldRefusals, NodeNumberMustBeAnInteger) {
@@ -121,9 +121,9 @@ TEST(RemoteSimulationLibrary, EveryNodeAndChannelTypeLinks) {
   nodes.push_back("N.JV_BIN");
   body += block("JV_BI_16C", "N.JV_BIN", {{"NODE_ID", std::to_string(id)}, {"CH_3", "C.JV_BIN"}}) +
           block("JV_BIN", "C.JV_BIN", {});
-  const std::string text = app::file(std::string(app::zeph) +
+  const std::string text = ::app::file(std::string(::app::zeph) +
                                      gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
-                                     port("CAN.PA", "CAN.CO") + network("CAN.CO", nodes) + body + app::add_1);
+                                     port("CAN.PA", "CAN.CO") + network("CAN.CO", nodes) + body + ::app::add_1);
   e2e::workdir w;
   w.use_real_host_compilers();
   w.write("app.CDR", text);

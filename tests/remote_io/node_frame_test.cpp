@@ -207,18 +207,18 @@ TEST(RemoteNodeFrame, RedundantCpuSections) {
 // A ZEPH application with a CANopen port listing an RTD node with three
 // channels.
 std::string rtd_app() {
-  return std::string(app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+  return std::string(::app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
          port("CAN.PA", "CAN.CO") + network("CAN.CO", {"N.R"}) +
          rtd_node("N.R", {{"CH_1", "C.A"}, {"CH_2", "C.B"}, {"CH_6", "C.C"}}) +
          rtd_channel("C.A", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}}) +
          rtd_channel("C.B", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}, {"UNITS", "\"ohms\""}}, "40") +
-         rtd_channel("C.C", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}}) + app::add_1;
+         rtd_channel("C.C", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}}) + ::app::add_1;
 }
 
 TEST(RemoteNodeFrame, WholeRunsCompile) {
   for (bool sim : {false, true}) {
     e2e::workdir w;
-    w.write("app.CDR", app::file(rtd_app()));
+    w.write("app.CDR", ::app::file(rtd_app()));
     std::vector<std::string> args = {"app", "AUTORUN"};
     if (sim) args.push_back("SIMULATE");
     e2e::result r = w.run(args);
@@ -237,9 +237,9 @@ TEST(RemoteNodeFrame, TunableNodeIdAboveTheLimitEndsTheRun) {
     SCOPED_TRACE(hi);
     e2e::workdir w;
     w.write("app.CDR",
-            app::file(std::string(app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+            ::app::file(std::string(::app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
                       port("CAN.PA", "CAN.CO") + network("CAN.CO", {"RN"}) + rtd_node("RN", {{"NODE_ID", "*5"}}) +
-                      block("I_TUNE", "RN.NODE_ID", {{"LO_LIM", "1"}, {"HI_LIM", hi}}) + app::add_1));
+                      block("I_TUNE", "RN.NODE_ID", {{"LO_LIM", "1"}, {"HI_LIM", hi}}) + ::app::add_1));
     e2e::result r = w.run({"app", "AUTORUN"});
     if (std::string(hi) == "128") {
       EXPECT_EQ(r.code, 2) << r.out;
@@ -257,9 +257,9 @@ TEST(RemoteNodeFrame, TunableNodeIdAboveTheLimitEndsTheRun) {
 TEST(RemoteNodeFrame, RealTimeNetworkInTheOneMillisecondGroup) {
   e2e::workdir w;
   w.write("app.CDR",
-          app::file(std::string(app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
+          ::app::file(std::string(::app::zeph) + gen_test::template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}}) +
                     port("CAN.PA", "CAN.RT") + rt_network("CAN.RT", {"RN"}) + rtd_node("RN", {{"CH_1", "C.A"}}) +
-                    rtd_channel("C.A", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}}, "1") + app::add_1));
+                    rtd_channel("C.A", {{"LO_SP", "0.0"}, {"HI_SP", "100.0"}}, "1") + ::app::add_1));
   e2e::result r = w.run({"app", "AUTORUN"});
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_TRUE(has(r.out, "\n\nERROR:  RN: no PDO reception for a network period of 1 ms.\n\n")) << r.out;

@@ -204,8 +204,13 @@ std::string run_edit(const edited_app& a, bool simulate) {
   std::string env = password_env;
   if (simulate) {
     args.push_back("SIMULATE");
-    w.use_real_host_compilers();
-    env += " CODER_TOOL_ROOT=" + quote(BUILT_TOOL_ROOT);
+    // The sanitizer build judges the coder; the plain build builds its library.
+    if (e2e::builds_output) {
+      w.use_real_host_compilers();
+      env += " CODER_TOOL_ROOT=" + quote(BUILT_TOOL_ROOT);
+    } else {
+      env += " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root());
+    }
   } else {
     // Named here, so the run is not built once more by the cross toolchain.
     env += " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root());

@@ -42,15 +42,19 @@ e2e::result run_in(workdir& w, bool sim) {
 
 // Tunable name blocks with their limits: a real, an integer whose low
 // limit is the smallest integer, a timer whose low limit the reader makes
-// 1999 ms and a boolean.
-const std::string tunables =
-    app::name_block("A_NAME", "T.R", "10", "*5.0") +
-    app::block("A_TUNE", "T.R.IN", {{"LO_LIM", "-1.0"}, {"HI_LIM", "10.0"}}) +
-    app::name_block("I_NAME", "T.I", "10", "*7") +
-    app::block("I_TUNE", "T.I.IN", {{"LO_LIM", "-2147483648"}, {"HI_LIM", "100"}}) +
-    app::name_block("T_NAME", "T.T", "10", "*5.0") +
-    app::block("T_TUNE", "T.T.IN", {{"LO_LIM", "1.998"}, {"HI_LIM", "60"}}) +
-    app::name_block("B_NAME", "T.B", "10", "*FALSE") + app::block("B_TUNE", "T.B.IN", {});
+// 1999 ms and a boolean. Made on first use: the template table is not read
+// before a test runs.
+const std::string& tunables() {
+  static const std::string t =
+      app::name_block("A_NAME", "T.R", "10", "*5.0") +
+      app::block("A_TUNE", "T.R.IN", {{"LO_LIM", "-1.0"}, {"HI_LIM", "10.0"}}) +
+      app::name_block("I_NAME", "T.I", "10", "*7") +
+      app::block("I_TUNE", "T.I.IN", {{"LO_LIM", "-2147483648"}, {"HI_LIM", "100"}}) +
+      app::name_block("T_NAME", "T.T", "10", "*5.0") +
+      app::block("T_TUNE", "T.T.IN", {{"LO_LIM", "1.998"}, {"HI_LIM", "60"}}) +
+      app::name_block("B_NAME", "T.B", "10", "*FALSE") + app::block("B_TUNE", "T.B.IN", {});
+  return t;
+}
 
 }  // namespace
 
@@ -100,7 +104,7 @@ TEST(ServiceTablesRun, TuneArraysAndDebugRows) {
   for (const state& s : all_states) {
     SCOPED_TRACE(std::string(s.zeph ? "ZEPH" : "generic") + (s.sim ? " SIMULATE" : ""));
     workdir w;
-    w.write("app.CDR", app_file(tunables, 4, s.zeph));
+    w.write("app.CDR", app_file(tunables(), 4, s.zeph));
     run_in(w, s.sim);
     const std::string init = w.read("tmp_init.c"), serv = w.read("tmp_serv.c");
     EXPECT_TRUE(contains(init, "const struct s_tune_r_blk _an_tune[1] = { \n   {(ADDRESS)&mr_r[")) << init;
