@@ -15,6 +15,7 @@
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/util.h"
+#include "core/value_checks.h"
 
 int app_baseline = 0;
 int app_cur_revision = 0;
@@ -141,12 +142,26 @@ bool is_comment_descr(const std::string& d) {
 // A boolean constant is judged in any letter case, but C knows only TRUE and
 // FALSE: "true" and "*False" are kept as "TRUE" and "*FALSE".
 void normalize_boolean_constant(std::string& value) {
-  size_t at = 0;
-  if (!value.empty() && (value[0] == '*' || value[0] == '#')) at = 1;
-  else if (starts_ci(value, "$mp ")) at = 4;
+  const size_t at = value_mark_length(value);
   const std::string_view rest = std::string_view(value).substr(at);
   if (iequals(rest, "TRUE")) value.replace(at, std::string::npos, "TRUE");
   else if (iequals(rest, "FALSE")) value.replace(at, std::string::npos, "FALSE");
+}
+
+// C reads an integer with a leading zero as octal ("0123" is 83, "08" does
+// not compile): an integer constant spelled with a sign, leading zeros or
+// in hexadecimal is kept as the decimal text of the value the coder reads,
+// after a tunable mark too.
+void normalize_integer_constant(std::string& value) {
+  const size_t at = value_mark_length(value);
+  if (auto canonical = canonical_integer_text(std::string_view(value).substr(at)))
+    value.replace(at, std::string::npos, *canonical);
+}
+
+// A number that begins with '+' or '.' is a number like any other: C would
+// read "+0123" as octal, and a time field counts seconds.
+bool signed_or_point_number(const std::string& value) {
+  return !value.empty() && (value[0] == '+' || value[0] == '.') && is_number_text(value);
 }
 
 void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_template* tpl,
@@ -170,7 +185,7 @@ void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_temp
 
   if (!value.empty()) {
     if (letter == 'T') {
-      if (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == ':') {
+      if (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == ':' || signed_or_point_number(value)) {
         convert_timer(value, false);
       } else if (value[0] == '*') {
         std::string rest = value.substr(1);
@@ -184,7 +199,8 @@ void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_temp
     } else if (letter == 'A') {
       // A number beyond a double keeps its text, for the value checks to refuse.
       auto finite = [](const char* t) { return std::isfinite(std::atof(t)); };
-      if ((std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-') && finite(value.c_str())) {
+      if ((std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || signed_or_point_number(value)) &&
+          finite(value.c_str())) {
         value = rclookup(std::atof(value.c_str()));
       } else if ((value[0] == '*' || value[0] == '#') && finite(value.c_str() + 1)) {
         value = value.substr(0, 1) + rclookup(std::atof(value.c_str() + 1));
@@ -194,6 +210,7 @@ void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_temp
     }
   }
   if (letter != 'C' && letter != 'F' && letter != '%' && letter != '"') normalize_boolean_constant(value);
+  if (letter == 'I' || letter == 'B' || letter == 'U' || letter == 'R') normalize_integer_constant(value);
   rec.value = std::move(value);
   rec.used_default = used_default;
   for (int& s : rec.slot) s = -1;

@@ -26,6 +26,8 @@ std::vector<int> xcp_ee_index[num_value_types];
 storage_stats_t storage_stats;
 const char* const value_type_cnames[num_value_types] = {"REAL", "INTEGER", "VLBOOLEAN", "VLTIMER", "STRNG"};
 
+bool is_vlspl_or_extern(std::string_view v) { return iequals(v, "VLSPL") || iequals(v, "EXTERN"); }
+
 namespace {
 
 // The free slots below MaxValue of each pool, lowest first.
@@ -33,8 +35,6 @@ using free_heap = std::priority_queue<int, std::vector<int>, std::greater<int>>;
 free_heap free_slots[10][num_value_types];
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
-
-bool is_vlspl_or_extern(const std::string& v) { return iequals(v, "VLSPL") || iequals(v, "EXTERN"); }
 
 // A field with tunable attributes holding a '*' or '$' value.
 bool is_tunable_value(const ust_fld* f) {

@@ -1,6 +1,7 @@
 // Output storage: where every block output, internal value and tunable lives.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model.h"
@@ -47,6 +48,10 @@ struct storage_stats_t {
   int updown_loads = 0;
 };
 extern storage_stats_t storage_stats;
+
+// A value VLSPL or EXTERN (any letter case): the field gets storage of its
+// own, which the sequence language or outside code writes.
+bool is_vlspl_or_extern(std::string_view v);
 
 // The type names of the five value types in generated code.
 extern const char* const value_type_cnames[num_value_types];

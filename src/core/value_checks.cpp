@@ -9,11 +9,49 @@
 #include <utility>
 
 #include "core/coder.h"
+#include "core/declared_names.h"
+#include "core/rc.h"
+#include "core/storage.h"
 #include "core/util.h"
 
+bool is_password_field(const ust_block* b, const ust_fld& f) {
+  if (!b || !f.tpl) return false;
+  const std::string& t = b->type();
+  return (t == "PASSWORD" && f.tpl->name == "PWD_VAL") || (t == "J1939_DMA" && f.tpl->name == "PASSWD_");
+}
+
+namespace {
+
+// The value as the author wrote it: a real the reader named (RC_2_0) is
+// shown as its number again, after its tunable mark.
+std::string shown_text(const ust_fld& f) {
+  std::string v = field_text(f);
+  if (!f.tpl || f.tpl->type_letter() != 'A') return v;
+  const size_t at = value_mark_length(v);
+  const std::string_view name = std::string_view(v).substr(at);
+  for (const rc_node& n : rc_table())
+    if (n.name == name) return v.substr(0, at) + rc_normal_text(n.value);
+  return v;
+}
+
+}  // namespace
+
 void refuse_field_value(const ust_block* b, const ust_fld& f, std::string_view why) {
-  con("\n\nERROR:  %s.%s: '%s' %s\n\n", b->name.c_str(), f.name.c_str(), field_text(f).c_str(),
-      std::string(why).c_str());
+  // A password goes to the security rows only, never to the console.
+  if (is_password_field(b, f))
+    con("\n\nERROR:  %s.%s: the password %s\n\n", b->name.c_str(), f.name.c_str(), std::string(why).c_str());
+  else
+    con("\n\nERROR:  %s.%s: '%s' %s\n\n", b->name.c_str(), f.name.c_str(), shown_text(f).c_str(),
+        std::string(why).c_str());
+  coder_exit(2);
+}
+
+void refuse_bare_name(const std::string& block, const std::string& field, bool password, std::string_view name) {
+  if (password)
+    con("\n\nERROR:  %s.%s: the password %s\n\n", block.c_str(), field.c_str(), why_undeclared);
+  else
+    con("\n\nERROR:  %s.%s: '%s' %s\n\n", block.c_str(), field.c_str(), std::string(name).c_str(),
+        why_undeclared);
   coder_exit(2);
 }
 
@@ -64,6 +102,20 @@ bool is_number_text(std::string_view s) {
   return end && *end == '\0' && end != t.c_str();
 }
 
+size_t value_mark_length(std::string_view value) {
+  if (!value.empty() && (value[0] == '*' || value[0] == '#')) return 1;
+  return value.size() >= 4 && iequals(value.substr(0, 4), "$mp ") ? 4 : 0;
+}
+
+std::optional<std::string> canonical_integer_text(std::string_view text) {
+  const std::string t = rtrim(text);
+  const auto v = integer_text(t);
+  if (!v) return std::nullopt;
+  std::string canonical = std::to_string(*v);
+  if (canonical == t) return std::nullopt;
+  return canonical;
+}
+
 void require_input(const ust_block* b, const ust_fld& f) {
   if (f.src && f.src != &f) return;
   if (rtrim(field_text(f)).empty()) refuse_field_value(b, f, why_empty);
@@ -101,6 +153,56 @@ bool looks_like_reference(std::string_view s) {
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
+// Integer settings whose value only the coder reads, with its number
+// reader: their text never reaches the generated files, so any number text
+// of a whole value is taken (and kept as its decimal text).
+bool read_only_as_number(const ust_block* b, const fld_template* t) {
+  static const std::set<std::pair<std::string_view, std::string_view>> keys = {
+      {"SYS_INFO", "RD_SEC"},       {"SYS_INFO", "WR_SEC"},        {"SYS_INFO", "BROWSE_SEC"},
+      {"SYS_INFO", "CTL_RD_SEC"},   {"SYS_INFO", "CTL_WR_SEC"},    {"SYS_INFO", "CTL_SS_SEC"},
+      {"SYS_INFO", "RAM_OPT"},      {"SYS_INFO", "FLASH_OPT"},     {"SYS_INFO", "BLK_CNT"},
+      {"HMI_ENUM", "RD_SEC"},       {"HMI_ENUM", "WR_SEC"},        {"HMI_ENUM", "ORDER"},
+      {"HMI_PT", "RD_SEC"},         {"HMI_PT", "WR_SEC"},          {"HMI_PT", "ORDER"},
+      {"QUICKCONF", "RD_SEC"},      {"QUICKCONF", "WR_SEC"},       {"QUICKSERV", "RD_SEC"},
+      {"QUICKSERV", "WR_SEC"},      {"PASSWORD", "PWD_LEVEL"},     {"LATCH_AE", "RD_SEC"},
+      {"EVENT_MGR", "ID_"},         {"EVENT_MGR", "K_ID_"},        {"EVENT_MGR", "MAX_EVENTS"},
+      {"A_CURVE2", "NUM_PTS"},      {"A_CURVE3", "NUM_X_PTS"},     {"A_CURVE3", "NUM_Y_PTS"},
+      {"CAL_CURVE2", "NUM_PTS"},    {"CAL_CURVE3", "NUM_X_PTS"},   {"CAL_CURVE3", "NUM_Y_PTS"},
+      {"MATLAB", "INTERNAL_NUM"},   {"MATLAB", "AI_NUM_"},         {"MATLAB", "BI_NUM_"},
+      {"MATLAB", "II_NUM_"},        {"MATLAB", "S_NUM_"},          {"MATLAB", "AO_NUM_"},
+      {"MATLAB", "BO_NUM_"},        {"MATLAB", "IO_NUM_"},         {"DATA_LOG", "MEM_SIZE_KB"},
+      {"SPI_RD", "SPI_DEVICE"},     {"SPI_WR", "SPI_DEVICE"},      {"COPEN_NTW", "RCV_BF_SZ"},
+      {"CUSTOM_NTW", "CUSTOM_ID"},  {"CUSTOM_NTW", "RCV_BF_SZ"},   {"J1939_NTW", "RCV_BF_SZ"},
+      {"RT_CAN_NTW", "CAN_BAUD"},   {"READ_I", "BITS"},            {"WRITE_I", "BITS"},
+      {"J1939_DMA", "SEC_TYPE"},    {"J1939_DMA", "RX_BUF_SZ"},    {"DM24_MSG", "SPN_ID_"},
+      {"DM25_MSG", "TRIG_TYPE"},    {"DM25_MSG", "ID_"},           {"DM25_MSG", "SPN_"},
+      {"DM7_30_MSG", "ID_"},        {"UDS_CAN", "RCV_BF_SZ"},      {"UDS_CAN", "TX_BF_SZ"},
+      {"UDS_CAN", "ID_SIZE"},       {"XCP_CAN", "RCV_BF_SZ"},      {"XCP_CAN", "RX_ID_TYPE"},
+      {"XCP_CAN", "TX_ID_TYPE"},    {"XCP_CAN", "DAQ_COUNT"},      {"XCP_CAN", "ODT_COUNT"},
+      {"XCP_ETH", "MAX_CTO"},       {"XCP_ETH", "MAX_DTO"},        {"XCP_ETH", "RCV_BF_SZ"},
+      {"XCP_ETH", "DAQ_COUNT"},     {"XCP_ETH", "ODT_COUNT"},      {"XCP_ETH", "ODT_SIGNALS"},
+      {"XCP_SECURITY", "P_SEED_SZ_"}, {"XCP_SECURITY", "P_KEY_SZ_"}, {"XCP_SECURITY", "SEED_SZ_"},
+      {"XCP_SECURITY", "KEY_SZ_"},  {"XCP_SECURITY", "LEVEL_"},
+  };
+  return keys.count({b->type(), t->name}) != 0;
+}
+
+// A number text of a whole value, in a field that takes one, is kept as the
+// decimal text of that value; a fraction or a value beyond 32 bits is
+// refused. False when the field takes no such text.
+bool take_whole_number(ust_block* b, ust_fld& f, const std::string& text) {
+  if (!is_number_text(text)) return false;
+  const double v = std::strtod(text.c_str(), nullptr);
+  // An I_DIVIDE whose divisor is the constant zero, however written, divides
+  // nothing: its code assigns zero and never writes the divisor.
+  const bool zero_divisor = b->type() == "I_DIVIDE" && f.tpl->name == "IN_2" && v == 0.0;
+  if (!zero_divisor && !read_only_as_number(b, f.tpl)) return false;
+  if (!std::isfinite(v) || v != std::trunc(v)) refuse_field_value(b, f, why_not_integer);
+  if (v < static_cast<double>(INT32_MIN) || v > static_cast<double>(INT32_MAX)) refuse_field_value(b, f, why_too_large);
+  f.value = std::to_string(static_cast<long long>(v));
+  return true;
+}
+
 // A constant, or the first value of a tunable (its text after the mark),
 // must be of the field's kind.
 void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool first_value_of_tunable) {
@@ -117,9 +219,10 @@ void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool fir
     case 'I':
     case 'R':
     case 'U': {
-      if (is_identifier(text)) return;  // TRUE, FALSE or a constant of the runtime
+      if (is_identifier(text)) return note_bare_name(b, f, text);
       const auto v = integer_text(text);
       if (!v) {
+        if (!quoted && !first_value_of_tunable && take_whole_number(b, f, text)) return;
         // A real is no integer, unless the template itself gives one ("1.0").
         if (quoted || !is_number_text(text) || !is_number_text(f.tpl->dflt) || integer_text(f.tpl->dflt))
           refuse_field_value(b, f, why_not_integer);
@@ -128,18 +231,22 @@ void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool fir
       const long long lo = letter == 'U' ? 0 : INT32_MIN;
       const long long hi = letter == 'U' ? UINT32_MAX : INT32_MAX;
       if (*v < lo || *v > hi) refuse_field_value(b, f, why_too_large);
+      // Every reader of a setting gets the decimal text its number reader gives.
+      if (!first_value_of_tunable && read_only_as_number(b, f.tpl)) f.value = std::to_string(*v);
       return;
     }
     case 'A':
-      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_number);
-      if (!is_identifier(text) && !std::isfinite(std::strtod(text.c_str(), nullptr)))
-        refuse_field_value(b, f, why_beyond_real);
+      if (is_identifier(text)) return note_bare_name(b, f, text);
+      if (quoted || !is_number_text(text)) refuse_field_value(b, f, why_not_number);
+      if (!std::isfinite(std::strtod(text.c_str(), nullptr))) refuse_field_value(b, f, why_beyond_real);
       return;
     case 'B':
-      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_boolean);
+      if (is_identifier(text)) return note_bare_name(b, f, text);
+      if (quoted || !is_number_text(text)) refuse_field_value(b, f, why_not_boolean);
       return;
     case 'T':
-      if (quoted || (!is_identifier(text) && !is_number_text(text))) refuse_field_value(b, f, why_not_time);
+      if (is_identifier(text)) return note_bare_name(b, f, text);
+      if (quoted || !is_number_text(text)) refuse_field_value(b, f, why_not_time);
       return;
     default:
       return;
@@ -248,6 +355,14 @@ bool blank_elements_end_a_list(const ust_block* b) {
   return t == "SH_MEM_PROD" || t == "SH_MEM_CONS";
 }
 
+// A number or boolean setting that takes only a tunable (text settings keep
+// their own rules).
+bool tunable_only(const fld_template& t) {
+  const char letter = t.type_letter();
+  return t.dir == ":" && is_tunable_field(&t) && !has(t.attrs, 'C') && !has(t.attrs, 'N') &&
+         (letter == 'A' || letter == 'I' || letter == 'B' || letter == 'T');
+}
+
 void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty) {
   for (ust_fld& f : recs) {
     if (!f.tpl) continue;
@@ -258,6 +373,11 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty) {
     if (!f.tpl->has_line()) continue;
     if (check_empty && needs_a_value(b, f)) require_input(b, f);
     if (is_constant_value(f)) {
+      // A setting that takes only a tunable is written where the code takes
+      // its address (a PID's gains): a constant has none (VLSPL and EXTERN
+      // give storage, as a tunable has).
+      if (check_empty && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
+        refuse_field_value(b, f, why_not_tunable);
       check_constant(b, f, field_text(f), false);
     } else if (is_tunable_value(f) && !(f.src && f.src != &f) && f.tpl->type_letter() != 'C') {
       const std::string& v = field_text(f);

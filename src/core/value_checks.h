@@ -2,6 +2,7 @@
 // written, naming the block, the field and the text:
 //   "ERROR:  <block>.<field>: '<text>' <why>", exit 2.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,17 @@ inline constexpr const char* why_beyond_real = "is beyond the range of a real";
 inline constexpr const char* why_empty = "is empty: the input needs a link or a value";
 inline constexpr const char* why_negative_count = "is a negative count";
 
+inline constexpr const char* why_not_tunable = "is no tunable ('*') value, the only kind the field takes";
+inline constexpr const char* why_undeclared = "names nothing the runtime, the generated program or the user code declares";
+
 // Ends the run with exit code 2 over a field's value, shown as the author
-// wrote it (before storage replaced it).
+// wrote it (before storage replaced it); a password is never shown.
 [[noreturn]] void refuse_field_value(const ust_block* b, const ust_fld& f, std::string_view why);
+// The same over a bare name of a block's field value that nothing declares.
+[[noreturn]] void refuse_bare_name(const std::string& block, const std::string& field, bool password,
+                                   std::string_view name);
+// A field that holds a password (PASSWORD PWD_VAL, J1939_DMA PASSWD_).
+bool is_password_field(const ust_block* b, const ust_fld& f);
 
 // The field's value as read: the text before the storage pass, if it ran.
 const std::string& field_text(const ust_fld& f);
@@ -34,6 +43,14 @@ bool is_constant_value(const ust_fld& f);
 std::optional<long long> integer_text(std::string_view text);
 // The whole text (trailing blanks ignored) as a number strtod reads.
 bool is_number_text(std::string_view s);
+// The length of a value's tunable mark: 1 for '*' or '#', 4 for "$mp " in
+// any letter case, else 0.
+size_t value_mark_length(std::string_view value);
+// An integer spelled with a sign, leading zeros or in hexadecimal, as the
+// decimal text of its value ("0123" -> "123", "+3" -> "3", "0x10" -> "16");
+// nothing for any other text or when it already is that decimal text. C
+// reads a leading zero as octal, so no integer goes into C as typed.
+std::optional<std::string> canonical_integer_text(std::string_view text);
 
 // An input without a link and without a value is refused.
 void require_input(const ust_block* b, const ust_fld& f);

@@ -16,10 +16,6 @@
 #include "platform/platform.h"
 #include "service/stamped_name.h"
 
-#ifndef CODER_DEFAULT_TOOL_ROOT
-#define CODER_DEFAULT_TOOL_ROOT "/opt/coder"
-#endif
-
 bool (*build_set_env)(const std::string&, const std::string&) = host::set_env;
 
 const std::vector<std::string_view> double_math_functions = {
@@ -477,11 +473,6 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string coder_tool_root() {
-  std::string root = host::get_env("CODER_TOOL_ROOT", CODER_DEFAULT_TOOL_ROOT);
-  return root.empty() ? CODER_DEFAULT_TOOL_ROOT : root;
-}
-
 int BuildApp_ZEPH(const std::string& app) {
   if (!passable_basename(app)) {
     con("ERROR:  The basename \"%s\" cannot be passed to the build tools.\n", app.c_str());
@@ -494,8 +485,7 @@ int BuildApp_ZEPH(const std::string& app) {
   con("\n");
   con("Building the generated application for VLX PowerPC 55xx with the GNU tools \n\n");
   e.root = coder_tool_root();
-  e.sys = host::get_env("CODER_SYSTEM_DIR");
-  if (e.sys.empty()) e.sys = e.root + "/System/101";
+  e.sys = coder_system_folder();
   con("Using SystemFiles from: %s\n\n", e.sys.c_str());
   (void)host::make_directory("Objs");
   e.cur = host::current_directory();

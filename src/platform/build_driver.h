@@ -5,9 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// The tool root of the cross build: the setting CODER_TOOL_ROOT, else the
-// build's own tool folder.
-std::string coder_tool_root();
+#include "core/tool_root.h"
 
 // Sets an environment variable for the build's child processes; false when it
 // cannot. Tests replace it to make the CFLAGS step fail.

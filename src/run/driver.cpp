@@ -8,6 +8,7 @@
 
 #include "core/coder.h"
 #include "core/declarations.h"
+#include "core/declared_names.h"
 #include "core/files.h"
 #include "core/gen_kit.h"
 #include "core/host.h"
@@ -299,6 +300,9 @@ void run(const std::vector<std::string>& args) {
   close_files();
   remove_glue_pieces();
   close_open_files();
+  // A bare name of a value that nothing the build sees declares would not
+  // compile: refused before the build.
+  check_declared_names();
 
   // 35-36.
   if (size_t dot = application_path.find('.'); dot != std::string::npos) application_path.resize(dot);
@@ -334,6 +338,7 @@ void reset_run() {
   reset_platform_flags();
   reset_rate_groups(), reset_storage(), reset_declarations();
   reset_sys_info();
+  reset_declared_names();
   reset_pieces();
   reset_debug_table_access();
   reset_codegen();

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/coder.h"
+#include "core/declared_names.h"
 #include "core/files.h"
 #include "core/rc.h"
 #include "core/util.h"
@@ -220,8 +221,15 @@ void gen_password_row(const std::string&, ust_block* b, void*) {
     con("        Please verify all PASSWORDS input field PWD_LEVEL is unique.\n\n\n");
     coder_exit(2);
   }
-  const std::string password = strip_enclosing_quotes(val ? val->value : std::string());
+  std::string password = strip_enclosing_quotes(val ? val->value : std::string());
   if (val) check_password_text(b, *val, password);
+  // The decimal value the operator types: C would read "0123" as octal.
+  if (auto canonical = canonical_integer_text(ltrim(password))) password = *canonical;
+  // A name must be declared where the build can see it.
+  const std::string name = rtrim(ltrim(password));
+  if (val && !name.empty() && is_ident_start(static_cast<unsigned char>(name[0])) &&
+      std::all_of(name.begin(), name.end(), [](char c) { return is_ident_char(static_cast<unsigned char>(c)); }))
+    note_bare_name(b, *val, name);
   f_init.print("   {%d, %s},\n", level, password.c_str());
 }
 

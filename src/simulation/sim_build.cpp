@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "control/control.h"
-#include "control/control.h"
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/host.h"
+#include "core/tool_root.h"
 #include "simulation/simulation.h"
-
-#ifndef CODER_DEFAULT_TOOL_ROOT
-#define CODER_DEFAULT_TOOL_ROOT "/opt/coder"
-#endif
 
 namespace {
 
@@ -293,9 +289,7 @@ int build_sim_dll_gcc(const std::string& base, const std::string& system_folder,
 int build_sim_dll(const std::string& base) {
   con("\n");
   con("Building the generated application for Simulation\n");
-  std::string root = host::get_env("CODER_TOOL_ROOT", CODER_DEFAULT_TOOL_ROOT);
-  if (root.empty()) root = CODER_DEFAULT_TOOL_ROOT;
-  const std::string system_folder = root + "/Simulation/101";
+  const std::string system_folder = simulation_system_folder();
   con("    Using SystemFiles from: %s\n", system_folder.c_str());
 
   // Clean-up of an earlier build: exact names, no pattern made from application text.

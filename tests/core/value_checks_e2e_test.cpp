@@ -2,7 +2,10 @@
 // naming block, field and text; every other value codes and compiles.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/app_builder.h"
 #include "core/value_checks.h"
@@ -74,6 +77,12 @@ TEST(ValueChecks, EmptyInputsAndMarkedValues) {
   auto sw = [&](const std::string& ctrl, const std::string& nc, const std::string& no) {
     return control + app::block("I_SW", "S.SW", {{"RATEGRP", rg}, {"CTRL", ctrl}, {"NC", nc}, {"NO", no}});
   };
+  auto pid = [&](const std::string& prop, const std::string& integral, const std::string& enable) {
+    return app::name_block("A_NAME", "S.F", "10", "1.0") +
+           app::block("PID", "S.P",
+                      {{"RATEGRP", rg}, {"B_ENABLE", enable}, {"PROP_GN", prop}, {"INT_GN", integral}, {"S_D_R", "1.0"},
+                       {"PROC", "1.0"}, {"SP", "2.0"}, {"FEEDBACK", "S.F.A_NAME"}});
+  };
   const struct {
     std::string blocks, message;  // no message: the application codes and compiles
   } cases[] = {
@@ -89,6 +98,10 @@ TEST(ValueChecks, EmptyInputsAndMarkedValues) {
        "ERROR:  S.B.IN: '*S.C.B_NAME' is not a boolean\n"},
       {app::block("RUNNING_AVG", "S.R", {{"RATEGRP", rg}, {"IN", "1.0"}, {"EVENTS", "$mp 1"}}),
        "ERROR:  S.R.EVENTS: '$mp 1' is not an integer\n"},
+      // A PID's gains are only ever tunables: the code takes their addresses.
+      {pid("2.5", "*0.5", "TRUE"), "ERROR:  S.P.PROP_GN: '2.5' " + std::string(why_not_tunable) + "\n"},
+      {pid("*2.5", "*0.5", "TRUE"), ""},
+      {pid("2.5", "0.5", "FALSE"), ""},  // switched off: nothing of it is written
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blocks);
@@ -100,6 +113,198 @@ TEST(ValueChecks, EmptyInputsAndMarkedValues) {
     } else {
       EXPECT_EQ(r.code, 2) << r.out;
       EXPECT_TRUE(contains(r.out, "\n\n" + c.message + "\n")) << r.out;
+    }
+  }
+}
+
+// The system-information block with one setting replaced.
+std::string sys_info_with(const std::string& field, const std::string& value) {
+  app::values v = {{"CTRL_ID", "\"PLANT1\""}, {"RD_SEC", "1"},     {"WR_SEC", "2"},  {"BROWSE_SEC", "3"},
+                   {"CTL_RD_SEC", "4"},        {"CTL_WR_SEC", "5"}, {"CTL_SS_SEC", "6"}, {"RAM_OPT", "0"},
+                   {"FLASH_OPT", "0"},         {"BLK_CNT", "2"},    {"I_VAL", "0.0"}};
+  v[field] = value;
+  return app::block("SYS_INFO", "_MASTER._SYS_INFO", v);
+}
+
+// An application (not for ZEPH: its whole run ends at the build's chassis
+// check) of the given system-information block, six naming blocks (so that
+// the block count per task function shows) and an HMI point.
+std::string settings_app(const std::string& sys, const std::string& hmi_field = "", const std::string& hmi_value = "") {
+  std::string body = sys;
+  for (int i = 0; i < 6; ++i) body += app::name_block("A_NAME", "S.N" + std::to_string(i), "10", "1.0");
+  app::values h = {{"VAR", "S.N0.A_NAME"}, {"RD_SEC", "1"}, {"WR_SEC", "2"}, {"ORDER", "1"}};
+  if (!hmi_field.empty()) h[hmi_field] = hmi_value;
+  body += app::block("HMI_PT", "S.H", h);
+  return std::string(app::header) + body + "\n";
+}
+
+// The generated files of a folder, with the run's times masked.
+std::string outputs(const workdir& w) {
+  std::string all;
+  for (const char* n : {"tmp_blk.c", "tmp_init.c", "tmp_ram.c", "tmp_hdr.h", "tmp_serv.c", "tmp_ser1.c", "HMI_PT.xls"}) {
+    std::string t = w.read(n);
+    for (size_t i = 0; i + 8 <= t.size(); ++i)
+      if (std::isdigit(static_cast<unsigned char>(t[i])) && t[i + 2] == ':' && t[i + 5] == ':') t.replace(i, 8, "##:##:##");
+    all += std::string("--- ") + n + "\n" + t;
+  }
+  return all;
+}
+
+// Settings the coder only reads as numbers take every spelling of their
+// value that its number reader takes, and code exactly as the plain
+// integer; a fraction cannot be held and is refused.
+TEST(ValueChecks, SettingsOnlyTheCoderReadsTakeEveryWholeNumber) {
+  const struct {
+    std::string field, plain;
+    std::vector<std::string> spellings;
+    bool hmi = false;  // a setting of the HMI point, not of SYS_INFO
+  } cases[] = {
+      {"BLK_CNT", "2", {"2.0", "+2", "2e0", "0x2", "20e-1"}},
+      {"RD_SEC", "1", {"1.0", "+1", "01"}},
+      {"WR_SEC", "2", {"2.00", "0.2e1"}},
+      {"CTL_SS_SEC", "6", {"6.0", "+6"}},
+      {"FLASH_OPT", "0", {"0.0", "-0", "+0.0"}},
+      {"RAM_OPT", "0", {"0.0", "-0.0"}},
+      {"RD_SEC", "1", {"1.0", "+1"}, true},
+      {"ORDER", "1", {"1.0", "1e0", "+1"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field + (c.hmi ? " of the HMI point" : " of SYS_INFO"));
+    auto text = [&](const std::string& v) {
+      return c.hmi ? settings_app(sys_info_with("BLK_CNT", "2"), c.field, v) : settings_app(sys_info_with(c.field, v));
+    };
+    // One time stamp for all runs, so that the embedded service interface
+    // definition is the same.
+    const std::vector<std::string> args = {"app", "AUTORUN", "RMS_DATE=2026-01-02 03.04.05"};
+    workdir plain;
+    plain.write("app.CDR", text(c.plain));
+    ASSERT_TRUE(e2e::ended_at_chassis(plain.run(args)));
+    const std::string want = outputs(plain);
+    for (const auto& s : c.spellings) {
+      workdir w;
+      w.write("app.CDR", text(s));
+      const auto r = w.run(args);
+      ASSERT_TRUE(e2e::ended_at_chassis(r)) << s << "\n" << r.out;
+      EXPECT_EQ(outputs(w), want) << s;
+    }
+    workdir f;
+    f.write("app.CDR", text(c.plain + ".5"));
+    const auto r = f.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(contains(r.out, "'" + c.plain + ".5' is not an integer\n")) << r.out;
+  }
+}
+
+// An I_DIVIDE whose divisor is the constant zero, written any way, assigns
+// zero and divides nothing; any other real divisor would reach C and is
+// refused.
+TEST(ValueChecks, ZeroDivisorInAnySpelling) {
+  auto divide = [](const std::string& in2) {
+    return app::file(std::string(app::zeph) +
+                     app::block("I_DIVIDE", "S.IDZ", {{"RATEGRP", "\"10\""}, {"IN_1", "7"}, {"IN_2", in2}}) +
+                     app::name_block("I_NAME", "S.Q", "10", "S.IDZ.I_DIVIDE"));
+  };
+  for (const char* zero : {"0", "0.0", "-0.0", "0e5"}) {
+    workdir w;
+    w.write("app.CDR", divide(zero));
+    const auto r = w.run({"app", "AUTORUN"});
+    ASSERT_EQ(r.code, 0) << zero << "\n" << r.out;
+    const std::string blk = w.read("tmp_blk.c");
+    EXPECT_FALSE(contains(blk, " / ")) << zero;
+    EXPECT_FALSE(contains(blk, "%")) << zero;
+  }
+  workdir w;
+  w.write("app.CDR", divide("2.0"));
+  const auto r = w.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(contains(r.out, "ERROR:  S.IDZ.IN_2: '2.0' is not an integer\n")) << r.out;
+}
+
+// An integer never reaches C with a leading zero (octal there), a sign or
+// in hexadecimal: it is written as the decimal value the coder reads.
+TEST(ValueChecks, IntegersReachCAsTheirDecimalValue) {
+  workdir w;
+  w.write("app.CDR", app::file(std::string(app::zeph) +
+                                   app::block("I_ADD", "S.IA", {{"RATEGRP", "\"10\""}, {"B_ENABLE", "TRUE"}},
+                                              {{{"IN_", "08"}}, {{"IN_", "0123"}}, {{"IN_", "+0x10"}}, {{"IN_", "-007"}}}) +
+                                   app::name_block("I_NAME", "S.N", "10", "S.IA.I_ADD")));
+  const auto r = w.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string blk = w.read("tmp_blk.c");
+  for (const char* v : {"8", "123", "16", "-7"}) EXPECT_TRUE(contains(blk, v)) << v << "\n" << blk;
+  for (const char* v : {"08", "0123", "0x10", "007"}) EXPECT_FALSE(contains(blk, v)) << v << "\n" << blk;
+}
+
+// A password is stored as the decimal value typed; a refused one is named
+// by block and field but never shown, on the console or in any file.
+TEST(ValueChecks, PasswordsAreStoredAsTypedAndNeverShown) {
+  auto pw = [](const std::string& value) {
+    return app::file(std::string(app::zeph) +
+                     app::block("PASSWORD", "S.PW_W", {{"PWD_LEVEL", "1"}, {"PWD_VAL", value}}));
+  };
+  workdir ok;
+  ok.write("app.CDR", pw("0123"));
+  auto r = ok.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(contains(ok.read("tmp_init.c"), "   {1, 123},\n"));
+
+  // A name is judged once the program is written: its row, where a
+  // password belongs, is there by then.
+  const struct {
+    std::string value, why;
+    bool row_written;
+  } refused[] = {
+      {"4294967296", "does not fit a 32-bit integer", false},
+      {"12ab", "is not an integer", false},
+      {"secret_word", why_undeclared, true},
+  };
+  for (const auto& c : refused) {
+    workdir w;
+    w.write("app.CDR", pw(c.value));
+    r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n\nERROR:  S.PW_W.PWD_VAL: the password " + c.why + "\n")) << r.out;
+    EXPECT_FALSE(contains(r.out, c.value)) << r.out;
+    for (const auto& e : std::filesystem::directory_iterator(w.path())) {
+      const std::string name = e.path().filename().string();
+      if (!e.is_regular_file() || e.path().extension() == ".CDR" || (c.row_written && name == "tmp_init.c")) continue;
+      EXPECT_FALSE(contains(e2e::read_file(e.path()), c.value)) << name;
+    }
+  }
+}
+
+// A bare name in a boolean or numeric field must be declared where the
+// build can see it: by the runtime headers, by the generated program or by
+// the application's user code, in a header the generated program includes
+// (here the user's SPCODE.h beside the application, which the user code of
+// a C_FUNCTION block defines the name for).
+TEST(ValueChecks, BareNamesMustBeDeclared) {
+  const std::string user_code = app::block(
+      "C_FUNCTION", "S.U", {{"RATEGRP", "\"10\""}, {"FILE", "\"user.c\""}, {"FUNCT", "\"user_fn\""}});
+  const struct {
+    std::string value;
+    bool header, kept;
+  } cases[] = {
+      {"yes", false, false},
+      {"On", false, false},
+      {"ON", false, true},                    // the runtime's
+      {"debug_tunable_enable", false, true},  // the generated program's
+      {"user_flag", true, true},              // the user code's
+      {"user_flag", false, false},            // defined, but not declared where it is used
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value + (c.header ? " with the header" : ""));
+    workdir w;
+    w.write("user.c", "int user_flag = 1;\nvoid user_fn(void) {}\n");
+    if (c.header) w.write("SPCODE.h", "#include \"coder_runtime.h\"\nextern int user_flag;\n");
+    w.write("app.CDR", app::file(std::string(app::zeph) + app::name_block("B_NAME", "S.B", "10", c.value) + user_code));
+    const auto r = w.run({"app", "AUTORUN"});
+    if (c.kept) {
+      EXPECT_EQ(r.code, 0) << r.out;
+    } else {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_TRUE(contains(r.out, "\n\nERROR:  S.B.IN: '" + c.value + "' " + why_undeclared + "\n")) << r.out;
+      EXPECT_FALSE(contains(r.out, "Building the generated application")) << "refused before the build";
     }
   }
 }

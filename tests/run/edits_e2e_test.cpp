@@ -129,10 +129,14 @@ std::vector<std::string> split_lines(const std::string& text) {
   return v;
 }
 
-// What an author could type into a value line.
+// What an author could type into a value line: numbers as authors spell
+// them (leading zeros, hexadecimal, signs, exponents, whole reals, blanks
+// around them) and words.
 std::string typed_value(std::mt19937_64& rng, const std::string& old) {
-  static const char* const values[] = {"",     "0",     "-1",    "99999",   "2147483648",    "2.5",
-                                       "TRUE", "true",  "false", "\"text\"", "NOWHERE.X.OUT", "$mp 1"};
+  static const char* const values[] = {"",     "0",     "-1",    "99999",    "2147483648",    "2.5",  "TRUE",
+                                       "true", "false", "\"text\"", "NOWHERE.X.OUT", "$mp 1", "08",   "0123",
+                                       "007",  "0x10",  "+3",    "-0",       "1e3",           "2E-2", "3.0",
+                                       "0.0",  " 5",    "5 ",    "yes",      "On",            "1_000", "1,5"};
   const size_t n = sizeof values / sizeof values[0];
   const size_t pick = rng() % (n + 1);
   if (pick == n) return "*" + (old.empty() ? std::string("1") : old);  // a tunable prefix

@@ -42,6 +42,7 @@ std::string refusal(const std::string& field, const std::string& text, const std
 
 // The security table keeps a password in a 32-bit word: a longer number
 // would become another one, and the operator's password would never match.
+// A refusal names block and field, never the password.
 TEST(ServiceValuesRun, PasswordsAWordCannotHoldAreRefused) {
   const std::string digits150(150, '7');
   struct {
@@ -55,6 +56,7 @@ TEST(ServiceValuesRun, PasswordsAWordCannotHoldAreRefused) {
       {"12ab", "is not an integer", ""},
       {"\"4321\"", "", "   {1, 4321},\n"},
       {"4294967295", "", "   {1, 4294967295},\n"},
+      {"0123", "", "   {1, 123},\n"},  // what the operator types, not octal 83
       {"-2147483648", "", "   {1, -2147483648},\n"},
       {"1000+234", "", "   {1, 1000+234},\n"},  // an expression is the compiler's to judge
   };
@@ -66,8 +68,8 @@ TEST(ServiceValuesRun, PasswordsAWordCannotHoldAreRefused) {
     const auto r = w.run({"app", "AUTORUN"});
     if (!c.why.empty()) {
       EXPECT_EQ(r.code, 2);
-      // The reader keeps a string value in quotes.
-      EXPECT_TRUE(contains(r.out, refusal("S.P1.PWD_VAL", "\"" + c.text + "\"", c.why))) << r.out;
+      EXPECT_TRUE(contains(r.out, "\n\nERROR:  S.P1.PWD_VAL: the password " + c.why + "\n\n")) << r.out;
+      EXPECT_FALSE(contains(r.out, c.text)) << r.out;
       EXPECT_FALSE(contains(r.out, "Invalid chassis")) << "refused before the build";
     } else {
       EXPECT_TRUE(e2e::ended_at_chassis(r)) << r.out;
