@@ -4,14 +4,16 @@
 The program (basename.spl) declares its globals in ascending order, and its
 routines hold nested IF and LOOP statements, long expressions, subscripts
 checked at run time and WRITE items. The application file holds the
-SYS_INFO block, one ADD block and the VLSPL block that names the program.
+SYS_INFO block, one ADD block and the VLSPL block that names the program;
+basename.qelsid is the editor's side file, empty.
 """
 import sys
 
 HEADER = ("%% QEL 3.11%% 09/22/16 17:01:18\nCUR_REVISION = 4\nSID File = From QEL, same namespace\n"
           "END_HDR_INFO\n")
+# SYS_INFO's inputs are link-only: left empty, they keep their defaults.
 SYS_INFO = ("SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
-            "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n0\n0\n50\n0.0\n")
+            "\"PLANT1\"\n\n\n\n\n\n\n1\n2\n3\n4\n5\n6\n0\n0\n50\n0.0\n")
 ADD = "ADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n"
 
 
@@ -70,6 +72,8 @@ def main():
         f.write("\n".join(lines) + "\n")
     with open(base + ".CDR", "w") as f:
         f.write(HEADER + SYS_INFO + ADD + vlspl_block(base + ".spl") + "\n")
+    # The editor's side file, empty: the coder ends without one.
+    open(base + ".qelsid", "w").close()
 
 
 if __name__ == "__main__":

@@ -3,43 +3,70 @@
 # of 2,000, 20,000 and 50,000 blocks: wall time, peak memory, bytes written,
 # and the time cc -fsyntax-only takes over the generated files; then the
 # sequence-language compiler on programs of 10,000 and 100,000 statements.
+# BENCH_CODER=<path> measures that coder instead and builds nothing;
+# BENCH_SIZES and BENCH_SPL_SIZES choose the sizes of the two tables.
 # BENCH_CAN=1 adds four J1939 ports of 255 CAN_WRITE and 255 CAN_READ blocks each;
 # BENCH_CANOPEN=1 four CANopen ports of 16 devices and a CO_SDO each;
-# BENCH_NODES=1 four CANopen ports of 80 RTD nodes of eight channels each.
+# BENCH_NODES=1 four CANopen ports of 80 RTD nodes of eight channels each;
+# BENCH_MODBUS=P a MODBUS_S of P points per group and a MODBUS_M of P/2 slaves.
+# A run the coder does not complete ends the bench with 1 and its last lines.
 set -euo pipefail
+export LC_ALL=C
+shopt -s nullglob
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-release
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target coder >/dev/null
+if [ -n "${BENCH_CODER:-}" ]; then
+  if [ ! -f "$BENCH_CODER" ] || [ ! -x "$BENCH_CODER" ]; then
+    echo "bench: BENCH_CODER=$BENCH_CODER is no executable file" >&2
+    exit 1
+  fi
+  coder=$(cd "$(dirname "$BENCH_CODER")" && pwd)/$(basename "$BENCH_CODER")
+else
+  build=$root/build-release
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target coder >/dev/null
+  coder=$build/coder
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tmp"
-printf '%8s %10s %10s %12s %10s %8s\n' blocks coder_s peak_MiB bytes_out cc_s ratio
-for n in ${BENCH_SIZES:-2000 20000 50000}; do
-  d=$work/app$n
-  mkdir -p "$d"
-  (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app ${BENCH_CAN:+--can} ${BENCH_CANOPEN:+--canopen} ${BENCH_NODES:+--nodes})
-  rc=0
-  # The build at the end of the run gets the tests' stand-in tools, so the
-  # time measured is the generation's; a generic application ends at its
-  # chassis check with 2.
-  (cd "$d" && TMP="$work/tmp" CODER_TOOL_ROOT="$root/tests/fixtures/fake_tools" CODER_BUILD_WAIT_MS=0 /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || rc=$?
+
+# Codes the application "app" in folder $1, timed into time.txt. The build at
+# the end of the run gets the tests' stand-in tools, so the time measured is
+# the generation's; an application without a ZEPH chassis ends at its chassis
+# check with 2. Any other end fails the bench, naming $2.
+run_coder() {
+  local d=$1 rc=0
+  (cd "$d" && TMP="$work/tmp" CODER_TOOL_ROOT="$root/tests/fixtures/fake_tools" CODER_BUILD_WAIT_MS=0 \
+    /usr/bin/time -f '%e %M' -o time.txt "$coder" app AUTORUN >coder.out 2>&1) || rc=$?
   if ! grep -q "Coder Completed." "$d/coder.out" ||
     { [ $rc -ne 0 ] && ! { [ $rc -eq 2 ] && grep -q "Invalid chassis in BuildApp_ZEPH." "$d/coder.out"; }; }; then
-    echo "bench: FAILED: the coder ended with $rc on the $n-block application:" >&2
+    echo "bench: FAILED: the coder ended with $rc on $2:" >&2
     tail -n 20 "$d/coder.out" >&2
     exit 1
   fi
+}
+
+# cc_fail counts the generated files cc refuses: their time is no compile's.
+printf '%8s %10s %10s %12s %10s %8s %8s\n' blocks coder_s peak_MiB bytes_out cc_s ratio cc_fail
+for n in ${BENCH_SIZES:-2000 20000 50000}; do
+  d=$work/app$n
+  mkdir -p "$d"
+  (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app ${BENCH_CAN:+--can} ${BENCH_CANOPEN:+--canopen} \
+    ${BENCH_NODES:+--nodes} ${BENCH_MODBUS:+--modbus=$BENCH_MODBUS})
+  run_coder "$d" "the $n-block application"
   read -r secs kib < <(tail -n 1 "$d/time.txt")
-  bytes=$(cat "$d"/tmp_*.c "$d"/tmp_*.h 2>/dev/null | wc -c)
+  out=("$d"/tmp_*.c "$d"/tmp_*.h)
+  bytes=0
+  [ ${#out[@]} -eq 0 ] || bytes=$(cat "${out[@]}" | wc -c)
+  fails=0
   start=$(date +%s.%N)
   for f in "$d"/tmp_*.c; do
-    cc -std=gnu99 -fsyntax-only -w -I "$root/runtime/include" "$f" >/dev/null 2>&1 || true
+    cc -std=gnu99 -fsyntax-only -w -I "$root/runtime/include" "$f" >/dev/null 2>&1 || fails=$((fails + 1))
   done
   end=$(date +%s.%N)
-  ccs=$(echo "$end - $start" | bc)
-  ratio=$(echo "scale=3; $secs / $ccs" | bc)
-  printf '%8d %10s %10d %12d %10s %8s\n' "$n" "$secs" $((kib / 1024)) "$bytes" "$ccs" "$ratio"
+  ccs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  ratio=$(awk -v s="$secs" -v c="$ccs" 'BEGIN { printf "%.3f", (c > 0 ? s / c : 0) }')
+  printf '%8d %10.2f %10d %12d %10.3f %8.3f %8d\n' "$n" "$secs" $((kib / 1024)) "$bytes" "$ccs" "$ratio" "$fails"
 done
 
 # The sequence-language compiler on programs of 10,000 and 100,000 statements.
@@ -48,7 +75,7 @@ for n in ${BENCH_SPL_SIZES:-10000 100000}; do
   d=$work/spl$n
   mkdir -p "$d"
   (cd "$d" && python3 "$root/bench/gen_spl.py" "$n" app)
-  (cd "$d" && TMP="$work/tmp" /usr/bin/time -f '%e %M' -o time.txt "$build/coder" app AUTORUN >coder.out 2>&1) || true
+  run_coder "$d" "the $n-statement program"
   read -r secs kib < <(tail -n 1 "$d/time.txt")
-  printf '%10d %10s %10d\n' "$n" "$secs" $((kib / 1024))
+  printf '%10d %10.2f %10d\n' "$n" "$secs" $((kib / 1024))
 done

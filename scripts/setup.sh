@@ -9,10 +9,11 @@ install() {
 need=()
 # The cross build: the PowerPC compiler and binutils with their C library,
 # xsltproc for the XSLT steps, srecord to check the S-record files,
-# xmllint to check the shared-memory description files and python3 to read
-# back the data logger's e-mail with its standard library.
+# xmllint to check the shared-memory description files, python3 to read
+# back the data logger's e-mail with its standard library and to write the
+# benchmark's applications, and time for the benchmark's peak memory.
 for p in g++ gcc cmake make libgtest-dev zlib1g-dev gcc-powerpc-linux-gnu binutils-powerpc-linux-gnu \
-  libc6-dev-powerpc-cross xsltproc srecord clang libxml2-utils python3; do
+  libc6-dev-powerpc-cross xsltproc srecord clang libxml2-utils python3 time; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then install "${need[@]}"; fi
