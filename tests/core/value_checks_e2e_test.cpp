@@ -230,9 +230,9 @@ TEST(ValueChecks, IntegersReachCAsTheirDecimalValue) {
                                    app::name_block("I_NAME", "S.N", "10", "S.IA.I_ADD")));
   const auto r = w.run({"app", "AUTORUN"});
   ASSERT_EQ(r.code, 0) << r.out;
-  const std::string blk = w.read("tmp_blk.c");
-  for (const char* v : {"8", "123", "16", "-7"}) EXPECT_TRUE(contains(blk, v)) << v << "\n" << blk;
-  for (const char* v : {"08", "0123", "0x10", "007"}) EXPECT_FALSE(contains(blk, v)) << v << "\n" << blk;
+  EXPECT_TRUE(contains(w.read("tmp_blk.c"),
+                       "       /*** BLOCK: S.IA  TYPE: I_ADD ***/\n   mr_i[0] = \n      8 + \n      123 + \n      16 + -7;\n"))
+      << w.read("tmp_blk.c");
 }
 
 // A password is stored as the decimal value typed; a refused one is named
