@@ -283,8 +283,7 @@ void note_bare_name(const ust_block* b, const ust_fld& f, std::string_view name)
   if (name == "TRUE" || name == "FALSE" || is_vlspl_or_extern(name)) return;
   // A field that takes no constant names a block its family looks up.
   if (f.tpl && f.tpl->attrs.find('C') == std::string::npos && find_block(block_tree, name)) return;
-  for (const rc_node& n : rc_table())
-    if (n.name == name) return;
+  if (rc_find(name)) return;
   if (runtime_names().count(name)) return;
   state().pending.push_back({b->name, f.name, std::string(name), is_password_field(b, f)});
 }

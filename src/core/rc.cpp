@@ -51,6 +51,12 @@ std::string rc_normal_text(double v) {
 
 const std::deque<rc_node>& rc_table() { return state().list; }
 
+const rc_node* rc_find(std::string_view name) {
+  const auto& by_name = state().by_name;
+  const auto it = by_name.find(name);
+  return it == by_name.end() ? nullptr : it->second;
+}
+
 const std::string& rclookup(double x) {
   double v = rounded(x);
   if (v == 0.0) v = 0.0;  // -0.0 is the same constant as 0.0

@@ -11,6 +11,8 @@ struct rc_node {
 
 // The constants in order of creation; the first is 0.0, RC_0_0.
 const std::deque<rc_node>& rc_table();
+// The constant of that name, or none.
+const rc_node* rc_find(std::string_view name);
 // Interns a value; returns its name (valid for the whole run).
 const std::string& rclookup(double v);
 // The value of a constant name or of a number text ('#' prefix skipped).

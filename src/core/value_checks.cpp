@@ -29,8 +29,7 @@ std::string shown_text(const ust_fld& f) {
   if (!f.tpl || f.tpl->type_letter() != 'A') return v;
   const size_t at = value_mark_length(v);
   const std::string_view name = std::string_view(v).substr(at);
-  for (const rc_node& n : rc_table())
-    if (n.name == name) return v.substr(0, at) + rc_normal_text(n.value);
+  if (const rc_node* n = rc_find(name)) return v.substr(0, at) + rc_normal_text(n->value);
   return v;
 }
 
