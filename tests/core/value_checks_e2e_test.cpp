@@ -160,6 +160,7 @@ TEST(ValueChecks, SettingsOnlyTheCoderReadsTakeEveryWholeNumber) {
     bool hmi = false;  // a setting of the HMI point, not of SYS_INFO
   } cases[] = {
       {"BLK_CNT", "2", {"2.0", "+2", "2e0", "0x2", "20e-1"}},
+      {"BLK_CNT", "50", {"50.0", "5e1"}},
       {"RD_SEC", "1", {"1.0", "+1", "01"}},
       {"WR_SEC", "2", {"2.00", "0.2e1"}},
       {"CTL_SS_SEC", "6", {"6.0", "+6"}},
