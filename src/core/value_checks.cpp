@@ -362,6 +362,26 @@ bool tunable_only(const fld_template& t) {
          (letter == 'A' || letter == 'I' || letter == 'B' || letter == 'T');
 }
 
+// Counts and sizes that dimension the XCP transport's arrays and the loops
+// that write their tables: a negative one cannot be declared, and one above
+// the protocol's limit overflows the array sizes (or writes without end).
+bool sizes_xcp_tables(const ust_block* b, const fld_template& t) {
+  static const std::set<field_key> keys = {
+      {"XCP_ETH", "MAX_CTO"},   {"XCP_ETH", "MAX_DTO"},   {"XCP_ETH", "RCV_BF_SZ"},
+      {"XCP_ETH", "DAQ_COUNT"}, {"XCP_ETH", "ODT_COUNT"}, {"XCP_ETH", "ODT_SIGNALS"},
+      {"XCP_CAN", "RCV_BF_SZ"}, {"XCP_CAN", "DAQ_COUNT"}, {"XCP_CAN", "ODT_COUNT"},
+  };
+  return keys.count({b->type(), t.name}) != 0;
+}
+
+void check_table_size(const ust_block* b, const ust_fld& f) {
+  const auto v = integer_text(field_text(f));
+  if (!v) return;
+  if (*v < 0) refuse_field_value(b, f, why_negative_count);
+  long long lo = 0, hi = 0;
+  if (template_range(f, lo, hi) && *v > hi) refuse_field_value(b, f, "is outside the range " + f.tpl->range);
+}
+
 void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty) {
   for (ust_fld& f : recs) {
     if (!f.tpl) continue;
@@ -378,6 +398,7 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty) {
       if (check_empty && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
         refuse_field_value(b, f, why_not_tunable);
       check_constant(b, f, field_text(f), false);
+      if (sizes_xcp_tables(b, *f.tpl)) check_table_size(b, f);
     } else if (is_tunable_value(f) && !(f.src && f.src != &f) && f.tpl->type_letter() != 'C') {
       const std::string& v = field_text(f);
       if (!v.empty() && (v[0] == '*' || v[0] == '#')) check_constant(b, f, v.substr(1), true);

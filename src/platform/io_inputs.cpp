@@ -208,14 +208,16 @@ void gen_an_in(ust_block* b) {
   }
   f_iogather.print("   %s = ReadAnalogInput(%d);\n", raw, ch);
   gathered(raw);
+  // The start-up above sets the channel's type, so it is declared even for
+  // a block that is switched off.
+  f_ram.print("INTEGER  AI_%d_Type;  \n", ch);
+  f_hdr.print("extern INTEGER  AI_%d_Type;  \n", ch);
   const enable_kind en = enable_of(b, true);
   if (en == enable_kind::off) return;
   if (en == enable_kind::varies) {
     f_code->print("if (%s == TRUE)\n", fv(b, "B_ENABLE"));
     f_code->print("{\n");
   }
-  f_ram.print("INTEGER  AI_%d_Type;  \n", ch);
-  f_hdr.print("extern INTEGER  AI_%d_Type;  \n", ch);
 
   out_file& f = *f_code;
   f.print("if (AI_%d_Type != %s) \n", ch, type);

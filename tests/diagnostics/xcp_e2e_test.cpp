@@ -12,16 +12,18 @@ using can_test::has;
 using can_test::port;
 using gen_test::template_block;
 
-std::string xcp_app(int tcp_sessions) {
+std::string xcp_app(int tcp_sessions, const gen_test::values& can_x1 = {}, const gen_test::values& eth_x = {}) {
+  gen_test::values eth = {{"RATEGRP", "\"160\""}};
+  eth.insert(eth_x.begin(), eth_x.end());
   return app::file(std::string(app::zeph) +
                    template_block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "CAN.PA"}, {"CAN_02", "CAN.PB"}}) +
                    port("CAN.PA", "CAN.J", {{"XCP_DEF_1", "CAN.X1"}}) +
                    block("J1939_NTW", "CAN.J", {{"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) +
                    port("CAN.PB", "CAN.CU", {{"XCP_DEF_1", "CAN.X2"}}) +
-                   block("CUSTOM_NTW", "CAN.CU", {{"CAN_NTW_EN", "TRUE"}}) + template_block("XCP_CAN", "CAN.X1", {}) +
+                   block("CUSTOM_NTW", "CAN.CU", {{"CAN_NTW_EN", "TRUE"}}) + template_block("XCP_CAN", "CAN.X1", can_x1) +
                    template_block("XCP_CAN", "CAN.X2", {{"RX_ID_TYPE", "0"}}) +
                    (tcp_sessions > 0
-                        ? template_block("XCP_ETH", "ETH.X", {{"RATEGRP", "\"160\""}}, {{"RPT", tcp_sessions}})
+                        ? template_block("XCP_ETH", "ETH.X", eth, {{"RPT", tcp_sessions}})
                         : std::string()) +
                    app::add_1);
 }
@@ -49,6 +51,35 @@ TEST(XcpE2e, CanAndTcpSessionsWithTheirEvents) {
   EXPECT_TRUE(has(vlsp, "void XCPSlaveService_Open(void)\n"));
   EXPECT_TRUE(has(vlsp, "XcpApp_IpTransmit"));
   EXPECT_TRUE(has(w.read("tmp_init.c"), "scan_XCP"));
+}
+
+// The counts and sizes that dimension the transport's arrays: a negative one
+// cannot be declared, and one above the protocol's limit overflows them.
+TEST(XcpE2e, TableSizesBeyondTheirLimitsAreRefused) {
+  const struct {
+    bool eth;
+    const char* field;
+    const char* value;
+    std::string why;
+  } cases[] = {
+      {true, "MAX_CTO", "-1", "is a negative count"},
+      {true, "ODT_SIGNALS", "256", "is outside the range (1 255)"},
+      {true, "RCV_BF_SZ", "2147483647", "is outside the range (0 1023)"},
+      {true, "DAQ_COUNT", "-1", "is a negative count"},
+      {false, "DAQ_COUNT", "2147483647", "is outside the range (1 252)"},
+      {false, "ODT_COUNT", "-1", "is a negative count"},
+      {false, "RCV_BF_SZ", "254", "is outside the range (1 253)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
+    e2e::workdir w;
+    const gen_test::values v = {{c.field, c.value}};
+    w.write("app.CDR", c.eth ? xcp_app(1, {}, v) : xcp_app(1, v));
+    const e2e::result r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, 2) << r.out;
+    const std::string block = c.eth ? "ETH.X" : "CAN.X1";
+    EXPECT_TRUE(has(r.out, "\n\nERROR:  " + block + "." + c.field + ": '" + c.value + "' " + c.why + "\n")) << r.out;
+  }
 }
 
 TEST(XcpE2e, SimulationWarnsOnceAndGeneratesNoXcp) {

@@ -114,7 +114,8 @@ TEST(PlatformIo, AnalogInputRangesCalibrationAndEqualLimits) {
   auto an = [](const char* name, const char* type, const char* hi) {
     return template_block("AN_IN", name, {{"RATEGRP", rg("10")}, {"IN_TYPE", type}, {"VAL_LO", "0.0"}, {"VAL_HI", hi}});
   };
-  io_run r(an("S.A2", "1", "100.0") + an("S.A8", "2", "5.0") + an("S.SAME", "2", "0.0"));
+  io_run r(an("S.A2", "1", "100.0") + an("S.A8", "2", "5.0") + an("S.SAME", "2", "0.0") +
+           template_block("AN_IN", "S.OFF", {{"RATEGRP", rg("10")}, {"IN_TYPE", "1"}, {"B_ENABLE", "FALSE"}}));
   r.code(r.block("S.A2", 2));
   EXPECT_TRUE(has(r.g.code(), "         ") && has(r.g.code(), "g_AINCalibrationAIN3_MemoryDefStruct.MODE4_20_Gain * "));
   EXPECT_TRUE(has(r.g.file("tmp_init.c"), "   /* Initialize the analog input channel (2) */\n   AI_2_Type = 1;  \n"));
@@ -124,6 +125,14 @@ TEST(PlatformIo, AnalogInputRangesCalibrationAndEqualLimits) {
   r.code(r.block("S.A8", 8));
   EXPECT_FALSE(has(r.g.code(), "g_AINCalibration")) << r.g.code();
   EXPECT_TRUE(has(r.g.code(), "   else if((8>=8)&&(2!=VOLTAGE_0_5)) \n"));
+  // Switched off, the channel is still started with its type: the type is
+  // declared, and nothing else of the block is written.
+  r.g.clear();
+  r.code(r.block("S.OFF", 4));
+  EXPECT_TRUE(has(r.g.file("tmp_init.c"), "   AI_4_Type = 1;  \n")) << r.g.file("tmp_init.c");
+  EXPECT_TRUE(has(r.g.file("tmp_hdr.h"), "extern INTEGER  AI_4_Type;  \n"));
+  EXPECT_FALSE(has(r.g.code(), "AI_4_Type")) << r.g.code();
+  EXPECT_EQ(r.g.compile_check(), "");
   auto [code, out] = r.code(r.block("S.SAME", 3));
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(has(out, "\n\n\n\nERROR:  Block S.SAME: VAL_HI and VAL_LO can't be the same value.\n\n\n\n\n")) << out;
