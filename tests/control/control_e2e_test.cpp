@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/app_builder.h"
 #include "dynamics_fixture.h"
 
 namespace {
@@ -91,6 +92,24 @@ TEST(ControlE2e, UserCodeAndStatefulBlocksInAWholeRun) {
   EXPECT_EQ(dynfx::count_of(w.read("ld"), "MYFUNC.C\n"), 1);
   EXPECT_NE(w.read("tmp_vlsp.c").find("VLOS_PROCESS SHEET1_NV_1"), std::string::npos);
   EXPECT_NE(w.read("tmp_init.c").find("   rtc_defined = TRUE;\n"), std::string::npos);
+}
+
+// A logger switched off by a constant enable has no update routine, and the
+// free-running thread of a ZEPH target calls none: the program builds.
+TEST(ControlE2e, ASwitchedOffLoggerIsNotUpdated) {
+  for (const char* enable : {"FALSE", "false", "TRUE"}) {
+    SCOPED_TRACE(enable);
+    e2e::workdir w;
+    w.write("app.CDR", app::file(std::string(app::zeph) +
+                                 gen_test::template_block("NV_LOG", "S.NV", {{"RATEGRP", "\"160\""}, {"B_ENABLE", enable},
+                                                          {"IN_1", "1.5"}}, {{"RPT", 1}})));
+    const auto r = w.run({"app", "AUTORUN"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    const bool on = std::string(enable) == "TRUE";
+    const std::string vlsp = w.read("tmp_vlsp.c");
+    EXPECT_EQ(dynfx::count_of(vlsp, "UpdateNvLogS_NV_4();\n"), on ? 1 : 0) << vlsp;
+    EXPECT_EQ(dynfx::count_of(vlsp, "void UpdateNvLogS_NV_4()\n"), on ? 1 : 0);
+  }
 }
 
 // Values a logger or a running average cannot be coded with are refused
