@@ -50,11 +50,6 @@ class hasher {
   uint64_t b_ = 0x84222325cbf29ce4ULL;
 };
 
-inline std::string file_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The modification times and sizes of a file, or of every file below a folder.
 inline std::string stamp(const fs::path& p) {
   std::error_code ec;
@@ -85,7 +80,7 @@ inline std::string without_times(std::string s) {
       if (s[at + i] < '0' || s[at + i] > '9') return false;
     return true;
   };
-  for (size_t i = 0; i + 19 <= s.size(); ++i) {
+  for (size_t i = 0; i + 8 <= s.size(); ++i) {
     // hh:mm:ss and hh.mm.ss
     if (digits(i, 2) && (s[i + 2] == ':' || s[i + 2] == '.') && digits(i + 3, 2) && s[i + 5] == s[i + 2] &&
         digits(i + 6, 2)) {

@@ -19,7 +19,7 @@ double block_dt(ust_block* b) { return rate_group_table[block_rg(b)].period * ba
 
 // A run-time tunable enable changes while the controller runs: it is tested
 // like a linked one.
-bool enable_varies(const ust_fld& en) { return en.src || (en.flags & 2); }
+static bool enable_varies(const ust_fld& en) { return en.src || (en.flags & 2); }
 
 bool enable_open(ust_block* b, const ust_fld& en) {
   if (enable_varies(en)) {

@@ -26,9 +26,6 @@ int block_rg(ust_block* b);
 // The cycle time of the block's group in seconds: period x base tick x 0.001.
 double block_dt(ust_block* b);
 
-// A linked or tunable enable: tested by the code, not by the coder.
-bool enable_varies(const ust_fld& en);
-
 // The enable wrapper around a block's per-cycle code.
 //   linked or run-time tunable B_ENABLE: "if (%s == TRUE)  {" before, "}" after;
 //   constant TRUE (any case): nothing;

@@ -33,25 +33,26 @@ std::string shown_text(const ust_fld& f) {
   return v;
 }
 
-}  // namespace
-
-void refuse_field_value(const ust_block* b, const ust_fld& f, std::string_view why) {
-  // A password goes to the security rows only, never to the console.
-  if (is_password_field(b, f))
-    con("\n\nERROR:  %s.%s: the password %s\n\n", b->name.c_str(), f.name.c_str(), std::string(why).c_str());
+// A password goes to the security rows only, never to the console.
+[[noreturn]] void refuse(const std::string& block, const std::string& field, bool password, std::string_view shown,
+                         std::string_view why) {
+  if (password)
+    con("\n\nERROR:  %s.%s: the password %s\n\n", block.c_str(), field.c_str(), std::string(why).c_str());
   else
-    con("\n\nERROR:  %s.%s: '%s' %s\n\n", b->name.c_str(), f.name.c_str(), shown_text(f).c_str(),
+    con("\n\nERROR:  %s.%s: '%s' %s\n\n", block.c_str(), field.c_str(), std::string(shown).c_str(),
         std::string(why).c_str());
   coder_exit(2);
 }
 
+}  // namespace
+
+void refuse_field_value(const ust_block* b, const ust_fld& f, std::string_view why) {
+  const bool password = is_password_field(b, f);
+  refuse(b->name, f.name, password, password ? std::string() : shown_text(f), why);
+}
+
 void refuse_bare_name(const std::string& block, const std::string& field, bool password, std::string_view name) {
-  if (password)
-    con("\n\nERROR:  %s.%s: the password %s\n\n", block.c_str(), field.c_str(), why_undeclared);
-  else
-    con("\n\nERROR:  %s.%s: '%s' %s\n\n", block.c_str(), field.c_str(), std::string(name).c_str(),
-        why_undeclared);
-  coder_exit(2);
+  refuse(block, field, password, name, why_undeclared);
 }
 
 const std::string& field_text(const ust_fld& f) {
@@ -101,6 +102,13 @@ bool is_number_text(std::string_view s) {
   return end && *end == '\0' && end != t.c_str();
 }
 
+bool is_identifier(std::string_view s) {
+  if (s.empty() || !is_ident_start(static_cast<unsigned char>(s[0]))) return false;
+  for (char c : s)
+    if (!is_ident_char(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 size_t value_mark_length(std::string_view value) {
   if (!value.empty() && (value[0] == '*' || value[0] == '#')) return 1;
   return value.size() >= 4 && iequals(value.substr(0, 4), "$mp ") ? 4 : 0;
@@ -138,13 +146,6 @@ bool template_range(const ust_fld& f, long long& lo, long long& hi) {
   return true;
 }
 
-bool is_identifier(std::string_view s) {
-  if (s.empty() || !is_ident_start(static_cast<unsigned char>(s[0]))) return false;
-  for (char c : s)
-    if (!is_ident_char(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
 // A text that reads like a link to an output: a dotted name.
 bool looks_like_reference(std::string_view s) {
   return !s.empty() && is_ident_start(static_cast<unsigned char>(s[0])) && s.find('.') != std::string_view::npos;
@@ -152,11 +153,13 @@ bool looks_like_reference(std::string_view s) {
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
+using field_key = std::pair<std::string_view, std::string_view>;
+
 // Integer settings whose value only the coder reads, with its number
 // reader: their text never reaches the generated files, so any number text
 // of a whole value is taken (and kept as its decimal text).
 bool read_only_as_number(const ust_block* b, const fld_template* t) {
-  static const std::set<std::pair<std::string_view, std::string_view>> keys = {
+  static const std::set<field_key> keys = {
       {"SYS_INFO", "RD_SEC"},       {"SYS_INFO", "WR_SEC"},        {"SYS_INFO", "BROWSE_SEC"},
       {"SYS_INFO", "CTL_RD_SEC"},   {"SYS_INFO", "CTL_WR_SEC"},    {"SYS_INFO", "CTL_SS_SEC"},
       {"SYS_INFO", "RAM_OPT"},      {"SYS_INFO", "FLASH_OPT"},     {"SYS_INFO", "BLK_CNT"},
@@ -270,8 +273,6 @@ bool switched_off(ust_block* b) {
   const ust_fld* en = find_block_field(b, "B_ENABLE");
   return en && en->tpl && has(en->tpl->dir, '<') && is_constant_value(*en) && !iequals(field_text(*en), "TRUE");
 }
-
-using field_key = std::pair<std::string_view, std::string_view>;
 
 // Required inputs whose code reads an empty, unlinked value as a default of
 // its own: a switch's control as its normal-closed side (a switch checks the

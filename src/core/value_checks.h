@@ -43,6 +43,8 @@ bool is_constant_value(const ust_fld& f);
 std::optional<long long> integer_text(std::string_view text);
 // The whole text (trailing blanks ignored) as a number strtod reads.
 bool is_number_text(std::string_view s);
+// A plain C name: a letter or '_', then letters, digits or '_'.
+bool is_identifier(std::string_view s);
 // The length of a value's tunable mark: 1 for '*' or '#', 4 for "$mp " in
 // any letter case, else 0.
 size_t value_mark_length(std::string_view value);

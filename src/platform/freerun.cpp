@@ -255,8 +255,7 @@ void gen_boot_security_freerun(const std::string& type, ust_block* b, void* arg)
 
 void gen_nv_log_freerun(const std::string&, ust_block* b, void*) {
   // A log switched off by a constant enable has no update routine to call.
-  const ust_fld* en = find_block_field(b, "B_ENABLE");
-  if (en && !enable_varies(*en) && !is_true_text(en->value)) return;
+  if (platform_io::enable_of(b, false) == platform_io::enable_kind::off) return;
   f_vlsp.print("      UpdateNvLog%s();\n", b->cname.c_str());
 }
 

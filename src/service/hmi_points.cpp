@@ -227,9 +227,7 @@ void gen_password_row(const std::string&, ust_block* b, void*) {
   if (auto canonical = canonical_integer_text(ltrim(password))) password = *canonical;
   // A name must be declared where the build can see it.
   const std::string name = rtrim(ltrim(password));
-  if (val && !name.empty() && is_ident_start(static_cast<unsigned char>(name[0])) &&
-      std::all_of(name.begin(), name.end(), [](char c) { return is_ident_char(static_cast<unsigned char>(c)); }))
-    note_bare_name(b, *val, name);
+  if (val && is_identifier(name)) note_bare_name(b, *val, name);
   f_init.print("   {%d, %s},\n", level, password.c_str());
 }
 
