@@ -225,6 +225,16 @@ int leading_number(const std::string& s) { return std::atoi(s.c_str()); }
 void read_fields(read_context& cx, const fld_template* first, std::vector<ust_fld>& recs, ust_block* blk,
                  const std::string& suffix, bool top);
 
+// A repeat group's count line that gives 0 entries ("0", blanks around it).
+bool count_line_gives_none(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return false;
+  const size_t last = line.find_last_not_of(" \t\r");
+  for (size_t i = first; i <= last; ++i)
+    if (line[i] != '0') return false;
+  return true;
+}
+
 // Reads one repeat group starting at its count line; returns its records.
 std::vector<ust_fld> getrptfldlist(read_context& cx, const fld_template* group, ust_block* blk,
                                    const std::string& outer_suffix) {
@@ -252,9 +262,12 @@ void read_fields(read_context& cx, const fld_template* first, std::vector<ust_fl
                  const std::string& suffix, bool top) {
   for (const fld_template* t = first; t; t = t->next) {
     if (t->kind == 1) {
-      // The count line: the records are sized from what is read.
+      // The count line: the records are sized from what is read. A list of
+      // no entries is written with one placeholder entry, read all the same.
+      const bool no_entries = count_line_gives_none(cx.line);
       auto group = getrptfldlist(cx, t, blk, suffix);
       init_ust_fld(cx, recs.emplace_back(), blk, t, suffix, "", std::move(group), false);
+      recs.back().declared_empty = no_entries;
     } else if (t->has_line()) {
       bool used_default = false;
       std::string value = convert_value_text(cx.line, t, &used_default);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,11 @@ std::string shown_text(const ust_fld& f) {
 void refuse_field_value(const ust_block* b, const ust_fld& f, std::string_view why) {
   const bool password = is_password_field(b, f);
   refuse(b->name, f.name, password, password ? std::string() : shown_text(f), why);
+}
+
+void refuse_field(const ust_block* b, const ust_fld& f, std::string_view why) {
+  con("\n\nERROR:  %s.%s: %s\n\n", b->name.c_str(), f.name.c_str(), std::string(why).c_str());
+  coder_exit(2);
 }
 
 void refuse_bare_name(const std::string& block, const std::string& field, bool password, std::string_view name) {
@@ -189,6 +195,109 @@ bool read_only_as_number(const ust_block* b, const fld_template* t) {
   return keys.count({b->type(), t->name}) != 0;
 }
 
+// Every setting (":") whose template takes a tunable, with what the program
+// does with it. Read at run time: the generated code names the tunable's
+// storage (a comparison, a start-up assignment, a runtime record's pointer,
+// a tune case that recomputes what depends on it). Fixed when built: the
+// coder reads the number itself, so a tunable would give it a storage name
+// to read.
+const std::map<field_key, tunable_setting>& tunable_settings() {
+  using enum tunable_setting;
+  static const std::map<field_key, tunable_setting> table = {
+      // A tunable function type selects the sampling set-up at start-up.
+      {{"AI_MPU_ENG", "FUNC_TYPE"}, read_at_run_time},
+      // The unit of a fieldbus I/O block is a column of the master's record
+      // table, a constant initialiser.
+      {{"FBUS_AI", "UNIT_ID"}, fixed_when_built},
+      {{"FBUS_AIO", "UNIT_ID"}, fixed_when_built},
+      {{"FBUS_AO", "UNIT_ID"}, fixed_when_built},
+      {{"FBUS_INITA", "UNIT_ID"}, fixed_when_built},
+      {{"FBUS_BI", "UNIT_ID"}, fixed_when_built},
+      {{"FBUS_ESTAT", "UNIT_ID"}, fixed_when_built},
+      {{"FBUS_BO", "UNIT_ID"}, fixed_when_built},
+      {{"FBUS_INITB", "UNIT_ID"}, fixed_when_built},
+      // The initial values are read by the block's move-data routine.
+      {{"FBUS_INITA", "INIT_A_"}, read_at_run_time},
+      {{"FBUS_INITB", "INIT_B_"}, read_at_run_time},
+      // The scan period is the number of milliseconds the start-up writes.
+      {{"MODBUS_M", "SCAN_RATE"}, fixed_when_built},
+      {{"MOMNTARY_B", "TIME_OUT"}, read_at_run_time},
+      {{"MOMNTARY_B", "IN_"}, read_at_run_time},
+      {{"QU_INPUTS", "IN_"}, read_at_run_time},
+      // The service link's write lock and serial addresses.
+      {{"QUILLANE", "LOCK_WRITE"}, read_at_run_time},
+      {{"QUILLANE", "SER_ADDR_"}, read_at_run_time},
+      // Message time-outs are compared with the data's age every cycle.
+      {{"CAN_READ", "TIMEOUT"}, read_at_run_time},
+      {{"CO_WXJ", "TIMEOUT1"}, read_at_run_time},
+      {{"CO_WXJ", "TIMEOUT2"}, read_at_run_time},
+      {{"CO_KVQ", "TIMEOUT1"}, read_at_run_time},
+      {{"CO_KVQ", "TIMEOUT2"}, read_at_run_time},
+      {{"CO_ZMR", "TIMEOUT1"}, read_at_run_time},
+      {{"CO_ZMR", "TIMEOUT2"}, read_at_run_time},
+      {{"CO_MORVIX", "TIMEOUT1"}, read_at_run_time},
+      {{"CO_MORVIX", "TIMEOUT2"}, read_at_run_time},
+      {{"CO_MORVIX", "TIMEOUT3"}, read_at_run_time},
+      {{"J1939_MVIX", "TIMEOUT1"}, read_at_run_time},
+      {{"J1939_MVIX", "TIMEOUT2"}, read_at_run_time},
+      {{"J1939_MVIX", "TIMEOUT3"}, read_at_run_time},
+      {{"J1939_MVIX", "TIMEOUT4"}, read_at_run_time},
+      // The receive FIFO's depth sizes its arrays.
+      {{"COPEN_NTW", "RCV_BF_SZ"}, fixed_when_built},
+      {{"J1939_NTW", "RCV_BF_SZ"}, fixed_when_built},
+      {{"CUSTOM_NTW", "RCV_BF_SZ"}, fixed_when_built},
+      // The identifier size is set in the network's image at start-up; the
+      // data order chooses the code of the network's messages.
+      {{"CUSTOM_NTW", "ID_SIZE"}, read_at_run_time},
+      {{"CUSTOM_NTW", "CUSTOM_ID"}, fixed_when_built},
+      // The SPNs are packed into the DM24 message and its length when the
+      // program is written.
+      {{"DM24_MSG", "SPN_ID_"}, fixed_when_built},
+      // The event manager's runtime records point at the values.
+      {{"EVENT_MGR", "DERATE_HRS"}, read_at_run_time},
+      {{"EVENT_MGR", "PROT_"}, read_at_run_time},
+      {{"EVENT_MGR", "EMISS_"}, read_at_run_time},
+      {{"EVENT_MGR", "DERATE_"}, read_at_run_time},
+      {{"EVENT_MGR", "PEND_"}, read_at_run_time},
+      // Identifiers compared with each received message and given to the boot.
+      {{"UDS_CAN", "RX_ID"}, read_at_run_time},
+      {{"UDS_CAN", "FUNC_RX_ID"}, read_at_run_time},
+      {{"UDS_CAN", "TX_ID"}, read_at_run_time},
+      {{"XCP_ETH", "XCP_PORT"}, read_at_run_time},
+      // Curve points: the runtime computes the segments at start-up and in
+      // the tune case of a point.
+      {{"CURVE_2D_S", "BIAS_"}, read_at_run_time},
+      {{"CURVE_2D_S", "X_"}, read_at_run_time},
+      {{"CURVE_2D_S", "Y_"}, read_at_run_time},
+      {{"SPLINE_3", "Q"}, read_at_run_time},
+      {{"SPLINE_3", "X_"}, read_at_run_time},
+      {{"SPLINE_3", "Y_"}, read_at_run_time},
+      // Controller gains and limits: members of the runtime records, copied
+      // every cycle when they have storage.
+      {{"PID", "PROP_GN"}, read_at_run_time},
+      {{"PID", "PROP_ONLY"}, read_at_run_time},
+      {{"PID", "INT_GN"}, read_at_run_time},
+      {{"PID", "INT_GN_MIN"}, read_at_run_time},
+      {{"PID", "S_D_R"}, read_at_run_time},
+      {{"PID_DB", "PROP_GN"}, read_at_run_time},
+      {{"PID_DB", "PROP_ONLY"}, read_at_run_time},
+      {{"PID_DB", "INT_GN"}, read_at_run_time},
+      {{"PID_DB", "INT_GN_MIN"}, read_at_run_time},
+      {{"PID_DB", "S_D_R"}, read_at_run_time},
+      {{"PID_2", "INT_GN_MIN"}, read_at_run_time},
+      {{"PID_2", "THRESH"}, read_at_run_time},
+      {{"PID_SAMPLE", "PROP_ONLY"}, read_at_run_time},
+      {{"PID_SAMPLE", "INT_GN_MIN"}, read_at_run_time},
+      {{"PID_SAMPLE", "THRESH"}, read_at_run_time},
+      // The sampled tunables themselves.
+      {{"SAMP_TUNE", "TUNE"}, read_at_run_time},
+      {{"SAMP_ITUNE", "TUNE"}, read_at_run_time},
+      {{"SAMP_BTUNE", "TUNE"}, read_at_run_time},
+      {{"SAMP_CTUNE", "TUNE"}, read_at_run_time},
+  };
+  return table;
+}
+
 // A number text of a whole value, in a field that takes one, is kept as the
 // decimal text of that value; a fraction or a value beyond 32 bits is
 // refused. False when the field takes no such text.
@@ -257,6 +366,13 @@ void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool fir
 
 }  // namespace
 
+std::optional<tunable_setting> tunable_setting_of(std::string_view type, std::string_view field) {
+  const auto& table = tunable_settings();
+  const auto it = table.find({type, field});
+  if (it == table.end()) return std::nullopt;
+  return it->second;
+}
+
 void require_in_range(const ust_block* b, const ust_fld& f) {
   if (!is_constant_value(f)) return;
   long long lo = 0, hi = 0;
@@ -312,7 +428,7 @@ const std::set<field_key>& empty_reads_as_default() {
       {"T_MUX_N_1", "SEL"},     {"T_MUX_S_N", "IN_"},
       {"T_MUX_S_N", "SEL_"},    {"T_SW", "CTRL"},
       {"T_SW", "NC"},           {"T_SW", "NO"},
-      {"UDS_SVC_31", "ID_"},    {"EGD_CON", "PORT_"},
+      {"EGD_CON", "PORT_"},
       {"EGD_PROD", "EGD_P_"},   {"EGD_PROD", "PORT_"},
       {"MIL", "EVENT_MGR"},
   };
@@ -383,15 +499,66 @@ void check_table_size(const ust_block* b, const ust_fld& f) {
   if (template_range(f, lo, hi) && *v > hi) refuse_field_value(b, f, "is outside the range " + f.tpl->range);
 }
 
-void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty) {
+// A setting whose number the coder reads when it writes the program takes no
+// tunable mark (a block switched off writes none of its settings).
+void check_tunable_setting(const ust_block* b, const ust_fld& f) {
+  if (f.tpl->dir != ":" || !is_tunable_field(f.tpl)) return;
+  const auto side = tunable_setting_of(b->type(), f.tpl->name);
+  if (!side || *side == tunable_setting::fixed_when_built) refuse_field(b, f, why_fixed_when_built);
+}
+
+// Entries of a list that an enabled entry needs: the field, and the field of
+// the same entry that switches it on. A case label of the routine table
+// cannot be empty; a routine switched off by a constant writes no case.
+struct entry_rule {
+  field_key key;
+  const char* enable;
+  const char* why;
+};
+const entry_rule* entry_rule_of(const ust_block* b, const fld_template& t) {
+  static const entry_rule rules[] = {
+      {{"UDS_SVC_31", "ID_"}, "ENABLE_", why_routine_without_id},
+  };
+  for (const entry_rule& r : rules)
+    if (r.key.first == b->type() && r.key.second == t.name) return &r;
+  return nullptr;
+}
+
+// The record of field `name` in the same entry as f (recs holds the entry).
+const ust_fld* same_entry(const std::vector<ust_fld>& recs, const ust_fld& f, std::string_view name) {
+  const std::string suffix = f.name.substr(f.tpl->name.size());
+  for (const ust_fld& r : recs)
+    if (r.tpl && r.tpl->name == name && r.name.size() == name.size() + suffix.size() &&
+        r.name.compare(name.size(), std::string::npos, suffix) == 0)
+      return &r;
+  return nullptr;
+}
+
+void check_entry(const ust_block* b, const std::vector<ust_fld>& recs, const ust_fld& f) {
+  const entry_rule* rule = entry_rule_of(b, *f.tpl);
+  if (!rtrim(field_text(f)).empty()) return;
+  const ust_fld* en = same_entry(recs, f, rule->enable);
+  const bool switched_off_entry = en && is_constant_value(*en) && iequals(field_text(*en), "FALSE");
+  if (!switched_off_entry) refuse_field_value(b, f, rule->why);
+}
+
+void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, bool switched_on) {
   for (ust_fld& f : recs) {
     if (!f.tpl) continue;
     if (f.tpl->kind == 1) {
-      check_records(b, f.sub, check_empty && !blank_elements_end_a_list(b));
+      // A list whose count line gives no entry holds only the placeholder
+      // entry every list is written with.
+      if (f.declared_empty) continue;
+      check_records(b, f.sub, check_empty && !blank_elements_end_a_list(b), switched_on);
       continue;
     }
     if (!f.tpl->has_line()) continue;
-    if (check_empty && needs_a_value(b, f)) require_input(b, f);
+    if (check_empty) {
+      if (entry_rule_of(b, *f.tpl))
+        check_entry(b, recs, f);
+      else if (needs_a_value(b, f))
+        require_input(b, f);
+    }
     if (is_constant_value(f)) {
       // A setting that takes only a tunable is written where the code takes
       // its address (a PID's gains): a constant has none (VLSPL and EXTERN
@@ -400,7 +567,9 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty) {
         refuse_field_value(b, f, why_not_tunable);
       check_constant(b, f, field_text(f), false);
       if (sizes_xcp_tables(b, *f.tpl)) check_table_size(b, f);
-    } else if (is_tunable_value(f) && !(f.src && f.src != &f) && f.tpl->type_letter() != 'C') {
+    } else if (is_tunable_value(f) && !(f.src && f.src != &f)) {
+      if (switched_on) check_tunable_setting(b, f);
+      if (f.tpl->type_letter() == 'C') continue;
       const std::string& v = field_text(f);
       if (!v.empty() && (v[0] == '*' || v[0] == '#')) check_constant(b, f, v.substr(1), true);
     }
@@ -410,5 +579,8 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty) {
 }  // namespace
 
 void check_field_values() {
-  walk_blocks(block_tree, [](ust_block* b) { check_records(b, b->flds, !switched_off(b)); });
+  walk_blocks(block_tree, [](ust_block* b) {
+    const bool on = !switched_off(b);
+    check_records(b, b->flds, on, on);
+  });
 }

@@ -22,6 +22,9 @@ inline constexpr const char* why_negative_count = "is a negative count";
 
 inline constexpr const char* why_not_tunable = "is no tunable ('*') value, the only kind the field takes";
 inline constexpr const char* why_undeclared = "names nothing the runtime, the generated program or the user code declares";
+inline constexpr const char* why_fixed_when_built =
+    "is fixed when the program is built and takes no tunable ('*') value";
+inline constexpr const char* why_routine_without_id = "is empty: an enabled routine needs its identifier";
 
 // Ends the run with exit code 2 over a field's value, shown as the author
 // wrote it (before storage replaced it); a password is never shown.
@@ -29,6 +32,9 @@ inline constexpr const char* why_undeclared = "names nothing the runtime, the ge
 // The same over a bare name of a block's field value that nothing declares.
 [[noreturn]] void refuse_bare_name(const std::string& block, const std::string& field, bool password,
                                    std::string_view name);
+// The same without the text, for a refusal that is about the field itself:
+//   "ERROR:  <block>.<field>: <why>", exit 2.
+[[noreturn]] void refuse_field(const ust_block* b, const ust_fld& f, std::string_view why);
 // A field that holds a password (PASSWORD PWD_VAL, J1939_DMA PASSWD_).
 bool is_password_field(const ust_block* b, const ust_fld& f);
 
@@ -53,6 +59,16 @@ size_t value_mark_length(std::string_view value);
 // nothing for any other text or when it already is that decimal text. C
 // reads a leading zero as octal, so no integer goes into C as typed.
 std::optional<std::string> canonical_integer_text(std::string_view text);
+
+// What the generated program does with a setting (":") that takes a tunable
+// ('*') value: it reads the tunable's storage while it runs, or the coder
+// needs the number when it writes the program (an array size, a row of a
+// table, the layout of a message), where a tunable has only its storage
+// name to give; there the tunable mark is refused.
+enum class tunable_setting { read_at_run_time, fixed_when_built };
+// The side a setting of a block type takes; nothing when the table does not
+// list it (such a setting is treated as fixed).
+std::optional<tunable_setting> tunable_setting_of(std::string_view type, std::string_view field);
 
 // An input without a link and without a value is refused.
 void require_input(const ust_block* b, const ust_fld& f);

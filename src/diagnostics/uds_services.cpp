@@ -13,6 +13,7 @@
 #include "core/rategroups.h"
 #include "core/rc.h"
 #include "core/util.h"
+#include "core/value_checks.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/uds.h"
 #include "diagnostics/uds_kit.h"
@@ -46,9 +47,31 @@ bool constant_false(ust_block* b, const char* field) {
 // The records of routine i of a UDS_SVC_31 block.
 constexpr int fields_per_routine = 9;
 enum { RT_ENABLE, RT_ID, RT_DESC, RT_SECURITY, RT_ACTIVE, RT_RESP_REQ, RT_RSLT_RDY, RT_RSLT_DID, RT_OPTIONS };
-int routine_count(ust_block* b) { return diag_group(b, "ROUTINES").nsub() / fields_per_routine; }
-const char* routine(ust_block* b, int i, int which) {
-  return diag_group(b, "ROUTINES").sub.at(static_cast<size_t>(i * fields_per_routine + which)).value.c_str();
+// A list written with no entries holds only the placeholder entry.
+int routine_count(ust_block* b) {
+  const ust_fld& g = diag_group(b, "ROUTINES");
+  return g.declared_empty ? 0 : g.nsub() / fields_per_routine;
+}
+const ust_fld& routine_field(ust_block* b, int i, int which) {
+  return diag_group(b, "ROUTINES").sub.at(static_cast<size_t>(i * fields_per_routine + which));
+}
+const char* routine(ust_block* b, int i, int which) { return routine_field(b, i, which).value.c_str(); }
+
+// A routine has a case of the request switch when it has an identifier (the
+// value checks let only a routine switched off by a constant go without).
+bool has_case(ust_block* b, int i) { return !rtrim(routine(b, i, RT_ID)).empty(); }
+
+// Two routines of one identifier would be two equal case labels.
+void refuse_repeated_ids(ust_block* b) {
+  std::map<std::string, int> first;
+  for (int i = 0, n = routine_count(b); i < n; ++i) {
+    if (!has_case(b, i)) continue;
+    const ust_fld& id = routine_field(b, i, RT_ID);
+    const auto v = integer_text(id.value);
+    const std::string key = v ? std::to_string(*v) : rtrim(id.value);
+    const auto [it, fresh] = first.emplace(key, i);
+    if (!fresh) refuse_field_value(b, id, "is also the identifier of " + routine_field(b, it->second, RT_ID).name);
+  }
 }
 
 // The SEC_KEY_ entries of a UDS_SVC_27 block: LEVEL_ and ACCESS_ of each.
@@ -363,6 +386,7 @@ void gen_uds_svc_27(ust_block* b) {
 
 void gen_uds_svc_31(ust_block* b) {
   if (!begin_service(b)) return;
+  refuse_repeated_ids(b);
   const int n = routine_count(b);
   out_file& s = f_UDS_Slave;
   s.print("\n");
@@ -378,6 +402,7 @@ void gen_uds_svc_31(ust_block* b) {
   s.print("      switch (id_request)\n");
   s.print("      {\n");
   for (int i = 0; i < n; ++i) {
+    if (!has_case(b, i)) continue;
     s.print("         case %s:\n", routine(b, i, RT_ID));
     s.print("            if (%s==FALSE)\n", routine(b, i, RT_ENABLE));
     s.print("               resp=E_ISO15765_NEG_RESPCODE_REQ_OUT_OF_RANGE;\n");

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,30 @@ TEST(ValueChecks, RefusalsNameBlockFieldAndText) {
     EXPECT_TRUE(contains(r.out, "\n\n" + c.message + "\n")) << c.message << r.out;
     EXPECT_FALSE(contains(r.out, "Building the generated application")) << "refused before the build";
   }
+}
+
+// Every setting whose template takes a tunable says what the program does
+// with it, so that a new one cannot leave the coder reading a storage name
+// as a number.
+TEST(ValueChecks, EverySettingThatTakesATunableHasASide) {
+  load_template_table();
+  int settings = 0;
+  for (const blk_template* b = template_table; b; b = b->next) {
+    std::function<void(const fld_template*)> walk = [&](const fld_template* f) {
+      for (; f; f = f->next) {
+        if (f->kind == 1) {
+          walk(f->sub);
+          continue;
+        }
+        if (f->dir != ":" || !is_tunable_field(f)) continue;
+        ++settings;
+        EXPECT_TRUE(tunable_setting_of(b->name, f->name).has_value()) << b->name << "." << f->name;
+      }
+    };
+    walk(b->fields);
+  }
+  EXPECT_GT(settings, 0);
+  EXPECT_FALSE(tunable_setting_of("ADD", "IN_").has_value());
 }
 
 // Values that compile are kept: bare names, negative and large integers of

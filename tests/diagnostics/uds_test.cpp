@@ -160,7 +160,8 @@ TEST(UdsE2e, Refusals) {
   const std::vector<refusal> cases = {
       {"second session control block", port_a + block("UDS_SVC_10", "S.A") + block("UDS_SVC_10", "S.B"),
        "\n\n\n\nError:  Only one UDS_SVC_10 block is allowed.\n\n\n\n\n"},
-      {"second routine control block", port_a + block("UDS_SVC_31", "S.A") + block("UDS_SVC_31", "S.B"),
+      {"second routine control block",
+       port_a + block("UDS_SVC_31", "S.A", {{"ID_1", "1"}}) + block("UDS_SVC_31", "S.B", {{"ID_1", "1"}}),
        "\n\n\n\nError:  Only one UDS_SVC_31 block is allowed.\n\n\n\n\n"},
       {"port on a real-time network",
        main_card({{"CAN_01", "CAN.PA"}}) + port("CAN.PA", "CAN.RT", {{"UDS_DEF_1", "S.UDS"}}) +
@@ -196,6 +197,64 @@ struct uds_app : can_host::wired_app {
     return e2e::read_file(f_UDS_Slave.path());
   }
 };
+
+// The routine table is a switch over the request's identifier: every
+// routine written has a case label of its own. A block written with no
+// routines (its count line 0, one placeholder entry after it) writes none;
+// a routine switched off by a constant needs no identifier; an enabled one
+// without an identifier, or two routines of one identifier, are refused.
+TEST(UdsE2e, RoutineTableCasesAreDistinctIdentifiers) {
+  const std::string port_a = main_card({{"CAN_01", "CAN.PA"}}) + uds_port("CAN.PA", "CAN.J") + uds_block();
+  auto routines = [](const values& v, int n) {
+    values all = v;
+    all.emplace("RATEGRP", "\"10\"");
+    return gen_test::template_block("UDS_SVC_31", "S.S31", all, {{"ROUTINES", n}});
+  };
+  // The editor's form of no routines: the count line gives 0 (the first
+  // count line of the block; the option list's comes later).
+  std::string none = routines({}, 1);
+  const size_t count_line = none.find("\n1\n");
+  ASSERT_NE(count_line, std::string::npos) << none;
+  none.replace(count_line, 3, "\n0\n");
+  const struct {
+    const char* name;
+    std::string block;
+    std::vector<std::string> cases;  // the case labels written, in order
+    const char* message;             // a refusal instead
+  } cases[] = {
+      {"no routines", none, {}, nullptr},
+      {"a routine switched off without an identifier",
+       routines({{"ENABLE_1", "FALSE"}, {"ID_2", "258"}}, 2), {"258"}, nullptr},
+      {"two routines", routines({{"ID_1", "0x10"}, {"ID_2", "258"}}, 2), {"16", "258"}, nullptr},
+      {"an enabled routine without an identifier", routines({{"ID_2", "258"}}, 2), {},
+       "\n\nERROR:  S.S31.ID_1: '' is empty: an enabled routine needs its identifier\n\n"},
+      {"a tunable enable", routines({{"ENABLE_1", "*FALSE"}}, 1), {},
+       "\n\nERROR:  S.S31.ID_1: '' is empty: an enabled routine needs its identifier\n\n"},
+      {"one identifier twice", routines({{"ID_1", "258"}, {"ID_2", "0258"}}, 2), {},
+       "\n\nERROR:  S.S31.ID_2: '258' is also the identifier of ID_1\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::workdir w;
+    run_files f = run_app(w, port_a + c.block);
+    if (c.message) {
+      EXPECT_EQ(f.r.code, 2) << f.r.out;
+      EXPECT_TRUE(has(f.r.out, c.message)) << f.r.out;
+      EXPECT_FALSE(has(f.r.out, "Building the generated application")) << f.r.out;
+      continue;
+    }
+    ASSERT_EQ(f.r.code, 0) << f.r.out;
+    const size_t from = f.vlsp.find("void UDS_RoutineControl(");
+    ASSERT_NE(from, std::string::npos);
+    const std::string handler = f.vlsp.substr(from, f.vlsp.find("\n}\n", from) - from);
+    std::vector<std::string> labels;
+    const std::string label = "\n         case ";  // the request switch's own cases
+    for (size_t at = handler.find(label); at != std::string::npos; at = handler.find(label, at + 1))
+      labels.push_back(handler.substr(at + label.size(), handler.find(':', at) - at - label.size()));
+    EXPECT_EQ(labels, c.cases) << handler;
+    EXPECT_TRUE(has(handler, "         default:\n            resp=E_ISO15765_NEG_RESPCODE_REQ_OUT_OF_RANGE;\n"));
+  }
+}
 
 TEST(UdsCan, ChannelCaseOfAPortWithoutANetworkIsRefused) {
   uds_app a;
