@@ -4,7 +4,15 @@
 # and the time cc -fsyntax-only takes over the generated files; then the
 # sequence-language compiler on programs of 10,000 and 100,000 statements.
 # BENCH_CODER=<path> measures that coder instead and builds nothing;
-# BENCH_SIZES and BENCH_SPL_SIZES choose the sizes of the two tables.
+# BENCH_SIZES and BENCH_SPL_SIZES choose the sizes of the two tables (set
+# empty, a table is left out).
+# cc reads the headers from the system folder the coder's build fills,
+# <build>/toolroot/System/101/ZEPH (the runtime headers under the names the
+# generated code includes, such as "lwip\netif.h"): build-release's, or with
+# BENCH_CODER the one beside that coder; BENCH_SYSTEM=<dir> names another.
+# Without one the bench ends with 1 before it codes anything.
+# BENCH_CC_STRICT=1 ends the bench with 1, after the row, when cc refuses a
+# generated file (cc_fail not 0), showing cc's first messages on it.
 # BENCH_CAN=1 adds four J1939 ports of 255 CAN_WRITE and 255 CAN_READ blocks each;
 # BENCH_CANOPEN=1 four CANopen ports of 16 devices and a CO_SDO each;
 # BENCH_NODES=1 four CANopen ports of 80 RTD nodes of eight channels each;
@@ -20,12 +28,22 @@ if [ -n "${BENCH_CODER:-}" ]; then
     exit 1
   fi
   coder=$(cd "$(dirname "$BENCH_CODER")" && pwd)/$(basename "$BENCH_CODER")
+  system=$(dirname "$coder")/toolroot/System/101/ZEPH
 else
   build=$root/build-release
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  # The coder depends on the tool root: this fills the system folder too.
   cmake --build "$build" -j"$(nproc)" --target coder >/dev/null
   coder=$build/coder
+  system=$build/toolroot/System/101/ZEPH
 fi
+system=${BENCH_SYSTEM:-$system}
+if [ ! -f "$system/coder_runtime.h" ]; then
+  echo "bench: no system folder with the runtime headers at $system;" >&2
+  echo "bench: the coder's build fills <build>/toolroot/System/101/ZEPH, or BENCH_SYSTEM=<dir> names one" >&2
+  exit 1
+fi
+system=$(cd "$system" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tmp"
@@ -47,8 +65,9 @@ run_coder() {
 }
 
 # cc_fail counts the generated files cc refuses: their time is no compile's.
-printf '%8s %10s %10s %12s %10s %8s %8s\n' blocks coder_s peak_MiB bytes_out cc_s ratio cc_fail
-for n in ${BENCH_SIZES:-2000 20000 50000}; do
+sizes=${BENCH_SIZES-2000 20000 50000}
+[ -z "$sizes" ] || printf '%8s %10s %10s %12s %10s %8s %8s\n' blocks coder_s peak_MiB bytes_out cc_s ratio cc_fail
+for n in $sizes; do
   d=$work/app$n
   mkdir -p "$d"
   (cd "$d" && python3 "$root/bench/gen_app.py" "$n" app ${BENCH_CAN:+--can} ${BENCH_CANOPEN:+--canopen} \
@@ -59,19 +78,29 @@ for n in ${BENCH_SIZES:-2000 20000 50000}; do
   bytes=0
   [ ${#out[@]} -eq 0 ] || bytes=$(cat "${out[@]}" | wc -c)
   fails=0
+  first_fail=
   start=$(date +%s.%N)
   for f in "$d"/tmp_*.c; do
-    cc -std=gnu99 -fsyntax-only -w -I "$root/runtime/include" "$f" >/dev/null 2>&1 || fails=$((fails + 1))
+    if ! cc -std=gnu99 -fsyntax-only -w -I "$system" "$f" >/dev/null 2>&1; then
+      fails=$((fails + 1))
+      first_fail=${first_fail:-$f}
+    fi
   done
   end=$(date +%s.%N)
   ccs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
   ratio=$(awk -v s="$secs" -v c="$ccs" 'BEGIN { printf "%.3f", (c > 0 ? s / c : 0) }')
   printf '%8d %10.2f %10d %12d %10.3f %8.3f %8d\n' "$n" "$secs" $((kib / 1024)) "$bytes" "$ccs" "$ratio" "$fails"
+  if [ -n "${BENCH_CC_STRICT:-}" ] && [ $fails -ne 0 ]; then
+    echo "bench: FAILED: cc refuses $fails generated files of the $n-block application; $(basename "$first_fail"):" >&2
+    cc -std=gnu99 -fsyntax-only -w -I "$system" "$first_fail" 2>&1 | head -n 20 >&2 || true
+    exit 1
+  fi
 done
 
 # The sequence-language compiler on programs of 10,000 and 100,000 statements.
-printf '\n%10s %10s %10s\n' statements coder_s peak_MiB
-for n in ${BENCH_SPL_SIZES:-10000 100000}; do
+spl_sizes=${BENCH_SPL_SIZES-10000 100000}
+[ -z "$spl_sizes" ] || printf '\n%10s %10s %10s\n' statements coder_s peak_MiB
+for n in $spl_sizes; do
   d=$work/spl$n
   mkdir -p "$d"
   (cd "$d" && python3 "$root/bench/gen_spl.py" "$n" app)

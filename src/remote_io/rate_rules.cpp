@@ -9,6 +9,7 @@
 #include "can/can_rt.h"
 #include "core/model.h"
 #include "core/rategroups.h"
+#include "remote_io/channels.h"
 #include "remote_io/node_sim.h"
 #include "remote_io/remote_io.h"
 
@@ -98,4 +99,5 @@ void reset_remote_io_state() {
   members().built = false;
   members().blocks.clear();
   reset_node_sim_state();
+  reset_channel_links();
 }

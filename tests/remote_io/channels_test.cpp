@@ -109,6 +109,54 @@ TEST(RemoteChannels, LinkTakesTheLastNodeAndRefusesAnUnwiredChannel) {
   }
 }
 
+// The channels of one run link through one reading of the nodes: each gets
+// the first pin its node lists it at, the last node in walk order that
+// lists it, and that node's network count at the time it links; a new run
+// reads its own nodes again.
+TEST(RemoteChannels, ChannelsOfARunLinkToTheirOwnPins) {
+  {
+    channel_app a;
+    a.start(node("JV_AIO_10C", "N.A1", {{"AI_2", "C.X"}, {"AI_5", "C.X"}, {"AI_7", "C.Y"}, {"AO_1", "C.O"}}) +
+                node("JV_AIO_10C", "N.A2", {{"AI_3", "C.Y"}, {"AO_2", "C.P"}}) + block("JV_AI", "C.X") +
+                block("JV_AI", "C.Y") + block("JV_AO_420", "C.O") + block("JV_AO_420", "C.P"),
+            {"N.A1", "N.A2"}, {"C.X", "C.Y", "C.O", "C.P"});
+    std::vector<ust_block*> walk;
+    for_each_block_of_type(
+        block_tree, "JV_AIO_10C",
+        [](const std::string&, ust_block* n, void* p) { static_cast<std::vector<ust_block*>*>(p)->push_back(n); },
+        &walk);
+    ASSERT_EQ(walk.size(), 2u);
+    ust_block* const n1 = a.block("N.A1");
+    ust_block* const n2 = a.block("N.A2");
+    net_count(n1) = 2;
+    a.gen("C.X");
+    net_count(n2) = 2;
+    for (const char* c : {"C.Y", "C.O", "C.P"}) a.gen(c);
+    struct row {
+      const char* channel;
+      ust_block* node;
+      int pin;
+    };
+    const row rows[] = {
+        {"C.X", n1, 2}, {"C.Y", walk.back(), walk.back() == n2 ? 3 : 7}, {"C.O", n1, 9}, {"C.P", n2, 10}};
+    for (const row& r : rows) {
+      ust_block* c = a.block(r.channel);
+      EXPECT_EQ(c->node, r.node) << r.channel;
+      EXPECT_EQ(chan_num(c), r.pin) << r.channel;
+      EXPECT_EQ(net_count(c), 2) << r.channel;
+    }
+  }
+  // The same names in a new run, listed at other pins.
+  for (int pin : {1, 4}) {
+    channel_app a;
+    a.start(node("JV_RTD_8C", "N.R", {{"CH_" + std::to_string(pin), "C.A"}}) + block("JV_RTD", "C.A"), {"N.R"},
+            {"C.A"});
+    a.gen("C.A");
+    EXPECT_EQ(a.block("C.A")->node, a.block("N.R"));
+    EXPECT_EQ(chan_num(a.block("C.A")), pin);
+  }
+}
+
 TEST(RemoteChannels, SimulatedRegistersPerType) {
   const std::pair<const char*, int> rows[] = {{"JV_RTD", 2}, {"JV_TC", 3},  {"JV_AI", 2},
                                               {"JV_AO_420", 3}, {"JV_BIN", 1}, {"JV_BOUT", 2}};
