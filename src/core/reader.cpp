@@ -158,6 +158,19 @@ void normalize_integer_constant(std::string& value) {
     value.replace(at, std::string::npos, *canonical);
 }
 
+// A negative time is not converted to milliseconds: it reaches C as its
+// number, so every spelling of one value is kept as one text ("-05000",
+// C's octal, and "-5000.0" as "-5000").
+void normalize_negative_time(std::string& value) {
+  if (value.size() < 2 || value[0] != '-' || !is_number_text(value)) return;
+  const double v = std::strtod(value.c_str(), nullptr);
+  if (!std::isfinite(v)) return;
+  if (v == std::trunc(v) && std::fabs(v) < 9e15)
+    value = std::to_string(static_cast<long long>(v));
+  else
+    value = rc_normal_text(v);
+}
+
 // A number that begins with '+' or '.' is a number like any other: C would
 // read "+0123" as octal, and a time field counts seconds.
 bool signed_or_point_number(const std::string& value) {
@@ -195,6 +208,8 @@ void init_ust_fld(read_context& cx, ust_fld& rec, ust_block* blk, const fld_temp
         std::string rest = value.substr(4);
         convert_timer(rest, true);
         value = value.substr(0, 4) + rest;
+      } else {
+        normalize_negative_time(value);
       }
     } else if (letter == 'A') {
       // A number beyond a double keeps its text, for the value checks to refuse.

@@ -196,7 +196,7 @@ bool read_only_as_number(const ust_block* b, const fld_template* t) {
 }
 
 // Every setting (":") whose template takes a tunable, with what the program
-// does with it. Read at run time: the generated code names the tunable's
+// does with it, and the inputs that take one but are read by the coder. Read at run time: the generated code names the tunable's
 // storage (a comparison, a start-up assignment, a runtime record's pointer,
 // a tune case that recomputes what depends on it). Fixed when built: the
 // coder reads the number itself, so a tunable would give it a storage name
@@ -294,6 +294,12 @@ const std::map<field_key, tunable_setting>& tunable_settings() {
       {{"SAMP_ITUNE", "TUNE"}, read_at_run_time},
       {{"SAMP_BTUNE", "TUNE"}, read_at_run_time},
       {{"SAMP_CTUNE", "TUNE"}, read_at_run_time},
+      // Inputs the coder reads when it writes the program: an RTD channel's
+      // curve, resistance and units choose its conversion constants and the
+      // node's set-up codes.
+      {{"JV_RTD", "CURVE"}, fixed_when_built},
+      {{"JV_RTD", "OHM_VAL"}, fixed_when_built},
+      {{"JV_RTD", "UNITS"}, fixed_when_built},
   };
   return table;
 }
@@ -499,12 +505,14 @@ void check_table_size(const ust_block* b, const ust_fld& f) {
   if (template_range(f, lo, hi) && *v > hi) refuse_field_value(b, f, "is outside the range " + f.tpl->range);
 }
 
-// A setting whose number the coder reads when it writes the program takes no
-// tunable mark (a block switched off writes none of its settings).
+// A setting or input whose value the coder reads when it writes the program
+// takes no tunable mark (a block switched off writes none of its fields); a
+// setting the table does not list is taken as fixed.
 void check_tunable_setting(const ust_block* b, const ust_fld& f) {
-  if (f.tpl->dir != ":" || !is_tunable_field(f.tpl)) return;
+  if (!is_tunable_field(f.tpl)) return;
   const auto side = tunable_setting_of(b->type(), f.tpl->name);
-  if (!side || *side == tunable_setting::fixed_when_built) refuse_field(b, f, why_fixed_when_built);
+  const bool fixed = side ? *side == tunable_setting::fixed_when_built : f.tpl->dir == ":";
+  if (fixed) refuse_field(b, f, why_fixed_when_built);
 }
 
 // Entries of a list that an enabled entry needs: the field, and the field of

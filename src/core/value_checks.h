@@ -61,7 +61,7 @@ size_t value_mark_length(std::string_view value);
 std::optional<std::string> canonical_integer_text(std::string_view text);
 
 // What the generated program does with a setting (":") that takes a tunable
-// ('*') value: it reads the tunable's storage while it runs, or the coder
+// ('*') value (and with the few inputs whose value the coder reads): it reads the tunable's storage while it runs, or the coder
 // needs the number when it writes the program (an array size, a row of a
 // table, the layout of a message), where a tunable has only its storage
 // name to give; there the tunable mark is refused.

@@ -3,6 +3,8 @@
 #include "core/coder.h"
 #include "core/reader.h"
 #include "core/templates.h"
+#include "core/app_builder.h"
+#include "gen_fixture.h"
 
 TEST(Reader, ConvertTimer) {
   struct {
@@ -77,4 +79,22 @@ TEST(Reader, RateGroupOfText) {
   } catch (const coder_exit_exception& e) {
     EXPECT_EQ(e.code, 255);
   }
+}
+
+// A negative time is not converted to milliseconds: every spelling of one
+// value is kept as one text, the one the listings show (C would read
+// "-05000" as octal).
+TEST(Reader, NegativeTimesKeepOneTextPerValue) {
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {{"-5000", "-5000"}, {"-05000", "-5000"}, {"-5000.0", "-5000"}, {"-5000e0", "-5000"},
+               {"-2.50", "-2.5"},  {"-0", "0"},         {"5", "      5001"}};
+  gen_fixture a;
+  std::string blocks;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    blocks += app::name_block("T_NAME", "S.T" + std::to_string(i), "10", cases[i].typed);
+  a.read(blocks);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(gen_test::rec(a.block("S.T" + std::to_string(i)), "IN").value, cases[i].kept) << cases[i].typed;
 }

@@ -19,115 +19,14 @@
 #include <vector>
 
 #include "core/templates.h"
+#include "corpus.h"
 #include "e2e.h"
 
 namespace {
 
-using e2e::contains;
+using namespace run_corpus;
 using e2e::quote;
 using e2e::workdir;
-namespace fs = std::filesystem;
-
-// One application of the corpus: its folder and basename.
-struct fixture {
-  fs::path dir;
-  std::string base;
-};
-
-void PrintTo(const fixture& f, std::ostream* os) { *os << (f.dir.filename() / f.base).string(); }
-
-std::vector<fixture> corpus() {
-  std::vector<fixture> v;
-  for (const char* sub : {"edits", "zeph_link"}) {
-    const fs::path root = fs::path(FIXTURE_DIR) / sub;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.path().extension() == ".CDR") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& p : files) v.push_back({p.parent_path(), p.stem().string()});
-  }
-  return v;
-}
-
-// A value line of the application file and the field it holds.
-struct value_line {
-  size_t index;
-  std::string where;  // block.field
-};
-
-bool is_comment(const std::string& l) {
-  int n = 0;
-  char c = 0;
-  return !l.empty() && l[0] == '!' && std::sscanf(l.c_str(), "!%d%c", &n, &c) >= 1;
-}
-
-// The expressions, statements and names of the calculation blocks and the
-// files and calls of the user-code blocks reach the compiler as written.
-bool passes_by_design(const std::string& type, const fld_template* t) {
-  const char letter = t->type_letter();
-  return (letter == 'C' || letter == 'F') &&
-         (type == "CALCULATE" || type == "CALC_PLUS" || type == "C_FUNCTION" || type == "MATLAB");
-}
-
-// Walks the file as the reader does and lists the lines that hold field values.
-class line_walker {
- public:
-  explicit line_walker(const std::vector<std::string>& lines) : lines_(lines) {}
-
-  std::vector<value_line> walk() {
-    size_t i = 0;
-    while (i < lines_.size() && lines_[i] != "END_HDR_INFO") ++i;
-    at_ = i;
-    advance();
-    while (at_ < lines_.size()) {
-      const std::string& l = lines_[at_];
-      const blk_template* t = l.empty() ? nullptr : find_template(template_table, l);
-      if (!t) break;  // the end of the body, or a side section
-      type_ = t->name;
-      advance();
-      block_ = at_ < lines_.size() ? lines_[at_] : "";
-      advance();  // the field-count line
-      advance();
-      fields(t->fields, "");
-    }
-    return out_;
-  }
-
- private:
-  void advance() {
-    ++at_;
-    while (at_ < lines_.size() && is_comment(lines_[at_])) ++at_;
-  }
-
-  void fields(const fld_template* first, const std::string& suffix) {
-    for (const fld_template* t = first; t && at_ < lines_.size(); t = t->next) {
-      if (t->kind == 1) {
-        int k = 0;
-        while (at_ < lines_.size() && lines_[at_] != "END_REPEAT") {
-          advance();
-          ++k;
-          fields(t->sub, suffix.empty() ? std::to_string(k) : suffix + "_" + std::to_string(k));
-        }
-        advance();
-      } else if (t->has_line()) {
-        if (!passes_by_design(type_, t)) out_.push_back({at_, block_ + "." + t->name + suffix});
-        advance();
-      }
-    }
-  }
-
-  const std::vector<std::string>& lines_;
-  size_t at_ = 0;
-  std::string block_, type_;
-  std::vector<value_line> out_;
-};
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 // What an author could type into a value line: numbers as authors spell
 // them (leading zeros, hexadecimal, signs, exponents, whole reals, blanks
@@ -154,7 +53,7 @@ struct edited_app {
   std::vector<edit> edits;
 
   std::string describe(unsigned long long seed) const {
-    std::string s = "seed " + std::to_string(seed) + ", " + (fx.dir / (fx.base + ".CDR")).string() + ":\n";
+    std::string s = "seed " + std::to_string(seed) + ", " + fx.file().string() + ":\n";
     for (const auto& e : edits)
       s += "  line " + std::to_string(e.line + 1) + " " + e.where + ": '" + e.from + "' -> '" + e.to + "'\n";
     return s;
@@ -165,7 +64,7 @@ edited_app make_edit(const std::vector<fixture>& fixtures, unsigned long long se
   std::mt19937_64 rng(seed);
   edited_app a;
   a.fx = fixtures[rng() % fixtures.size()];
-  std::vector<std::string> lines = split_lines(e2e::read_file(a.fx.dir / (a.fx.base + ".CDR")));
+  std::vector<std::string> lines = split_lines(e2e::read_file(a.fx.file()));
   std::vector<value_line> values = line_walker(lines).walk();
   const size_t count = std::min<size_t>(1 + rng() % 3, values.size());
   for (size_t k = 0; k < count; ++k) {
@@ -178,32 +77,11 @@ edited_app make_edit(const std::vector<fixture>& fixtures, unsigned long long se
   return a;
 }
 
-std::string env_or(const char* name, const std::string& dflt) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : dflt;
-}
-
-// The passwords of the in-house blocks, given on the prompt as in the tests.
-const char* const password_env =
-    "CODER_PASSWORD_UDS_CAN=pw CODER_PASSWORD_I_TO_NAN=pw CODER_PASSWORD_SPI_RD=pw CODER_PASSWORD_SPI_WR=pw";
-
-// Whether a run that did not end with 0 ended as a refusal before the build.
-std::string refusal_fault(const e2e::result& r) {
-  if (contains(r.out, "Error compiling") || contains(r.out, "Cancelling build") || contains(r.out, "Error with build_dll"))
-    return "the build failed after the coder accepted the application";
-  if (r.code >= 128 && r.code != 255) return "the coder ended by a signal (exit " + std::to_string(r.code) + ")";
-  if (!contains(r.out, "Coder Error Exit Number")) return "no refusal was printed";
-  return "";
-}
-
 // Runs one edited application; returns what is wrong, "" when all is well.
 std::string run_edit(const edited_app& a, bool simulate) {
   workdir w;
   w.skip_compile_check();
-  for (const auto& e : fs::directory_iterator(a.fx.dir))
-    if (e.is_regular_file() && e.path().extension() != ".CDR")
-      fs::copy_file(e.path(), w / e.path().filename().string(), fs::copy_options::overwrite_existing);
-  w.write(a.fx.base + ".CDR", a.text);  // with the editor's .qelsid when the fixture has none
+  place(w, a.fx, a.text);
   std::vector<std::string> args = {a.fx.base, "AUTORUN"};
   std::string env = password_env;
   if (simulate) {
@@ -219,10 +97,10 @@ std::string run_edit(const edited_app& a, bool simulate) {
     // Named here, so the run is not built once more by the cross toolchain.
     env += " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root());
   }
-  const e2e::result r = w.run(args, "pw\npw\npw\npw\n", env);
+  const e2e::result r = w.run(args, passwords, env);
   if (r.code != 0) {
     const std::string fault = refusal_fault(r);
-    return fault.empty() ? "" : fault + ":\n" + r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    return fault.empty() ? "" : fault + ":\n" + tail(r.out, 3000);
   }
   if (simulate) return "";
   const std::string msgs = w.compile_generated();
@@ -299,11 +177,7 @@ TEST_P(Corpus, CodesAndBuilds) {
 #endif
   for (const bool simulate : modes) {
     workdir w;
-    for (const auto& e : fs::directory_iterator(fx.dir))
-      if (e.is_regular_file() && e.path().extension() != ".CDR")
-        fs::copy_file(e.path(), w / e.path().filename().string(), fs::copy_options::overwrite_existing);
-    // With the editor's .qelsid when the fixture has none.
-    w.write(fx.base + ".CDR", e2e::read_file(fx.dir / (fx.base + ".CDR")));
+    place(w, fx, e2e::read_file(fx.file()));
     std::vector<std::string> args = {fx.base, "AUTORUN"};
     std::string env = password_env;
     if (simulate) {
@@ -316,8 +190,8 @@ TEST_P(Corpus, CodesAndBuilds) {
       env += " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root());  // compiled, not linked
     }
 #endif
-    const e2e::result r = w.run(args, "pw\npw\npw\npw\n", env);
-    EXPECT_EQ(r.code, 0) << (simulate ? "SIMULATE:\n" : "target:\n") << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+    const e2e::result r = w.run(args, passwords, env);
+    EXPECT_EQ(r.code, 0) << (simulate ? "SIMULATE:\n" : "target:\n") << tail(r.out, 4000);
   }
 }
 

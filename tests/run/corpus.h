@@ -1,0 +1,162 @@
+// The corpus of complete ZEPH applications that the seeded end-to-end tests
+// edit (tests/fixtures/edits/*/ and tests/fixtures/zeph_link/), the walker
+// that finds their value lines, and how a run of one is set up and judged.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/templates.h"
+#include "e2e.h"
+
+namespace run_corpus {
+
+namespace fs = std::filesystem;
+
+// One application of the corpus: its folder and basename.
+struct fixture {
+  fs::path dir;
+  std::string base;
+
+  fs::path file() const { return dir / (base + ".CDR"); }
+};
+
+inline void PrintTo(const fixture& f, std::ostream* os) { *os << (f.dir.filename() / f.base).string(); }
+
+inline std::vector<fixture> corpus() {
+  std::vector<fixture> v;
+  for (const char* sub : {"edits", "zeph_link"}) {
+    const fs::path root = fs::path(FIXTURE_DIR) / sub;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.path().extension() == ".CDR") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& p : files) v.push_back({p.parent_path(), p.stem().string()});
+  }
+  return v;
+}
+
+// Copies the fixture's other files into the folder and writes the
+// application text (with the editor's .qelsid when the fixture has none).
+inline void place(const e2e::workdir& w, const fixture& fx, const std::string& text) {
+  for (const auto& e : fs::directory_iterator(fx.dir))
+    if (e.is_regular_file() && e.path().extension() != ".CDR")
+      fs::copy_file(e.path(), w / e.path().filename().string(), fs::copy_options::overwrite_existing);
+  w.write(fx.base + ".CDR", text);
+}
+
+// A value line of the application file and the field it holds.
+struct value_line {
+  size_t index;
+  std::string where;  // block.field
+  std::string type;   // the block's type
+  const fld_template* field = nullptr;
+};
+
+inline bool is_comment(const std::string& l) {
+  int n = 0;
+  char c = 0;
+  return !l.empty() && l[0] == '!' && std::sscanf(l.c_str(), "!%d%c", &n, &c) >= 1;
+}
+
+// The expressions, statements and names of the calculation blocks and the
+// files and calls of the user-code blocks reach the compiler as written.
+inline bool passes_by_design(const std::string& type, const fld_template* t) {
+  const char letter = t->type_letter();
+  return (letter == 'C' || letter == 'F') &&
+         (type == "CALCULATE" || type == "CALC_PLUS" || type == "C_FUNCTION" || type == "MATLAB");
+}
+
+// Walks the file as the reader does and lists the lines that hold field values.
+class line_walker {
+ public:
+  explicit line_walker(const std::vector<std::string>& lines) : lines_(lines) {}
+
+  std::vector<value_line> walk() {
+    size_t i = 0;
+    while (i < lines_.size() && lines_[i] != "END_HDR_INFO") ++i;
+    at_ = i;
+    advance();
+    while (at_ < lines_.size()) {
+      const std::string& l = lines_[at_];
+      const blk_template* t = l.empty() ? nullptr : find_template(template_table, l);
+      if (!t) break;  // the end of the body, or a side section
+      type_ = t->name;
+      advance();
+      block_ = at_ < lines_.size() ? lines_[at_] : "";
+      advance();  // the field-count line
+      advance();
+      fields(t->fields, "");
+    }
+    return out_;
+  }
+
+ private:
+  void advance() {
+    ++at_;
+    while (at_ < lines_.size() && is_comment(lines_[at_])) ++at_;
+  }
+
+  void fields(const fld_template* first, const std::string& suffix) {
+    for (const fld_template* t = first; t && at_ < lines_.size(); t = t->next) {
+      if (t->kind == 1) {
+        int k = 0;
+        while (at_ < lines_.size() && lines_[at_] != "END_REPEAT") {
+          advance();
+          ++k;
+          fields(t->sub, suffix.empty() ? std::to_string(k) : suffix + "_" + std::to_string(k));
+        }
+        advance();
+      } else if (t->has_line()) {
+        if (!passes_by_design(type_, t)) out_.push_back({at_, block_ + "." + t->name + suffix, type_, t});
+        advance();
+      }
+    }
+  }
+
+  const std::vector<std::string>& lines_;
+  size_t at_ = 0;
+  std::string block_, type_;
+  std::vector<value_line> out_;
+};
+
+inline std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+inline std::string env_or(const char* name, const std::string& dflt) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : dflt;
+}
+
+// The passwords of the in-house blocks, given on the prompt as in the tests.
+inline const char* const password_env =
+    "CODER_PASSWORD_UDS_CAN=pw CODER_PASSWORD_I_TO_NAN=pw CODER_PASSWORD_SPI_RD=pw CODER_PASSWORD_SPI_WR=pw";
+
+// What the prompts of the in-house blocks read.
+inline const char* const passwords = "pw\npw\npw\npw\n";
+
+// Whether a run that did not end with 0 ended as a refusal before the build.
+inline std::string refusal_fault(const e2e::result& r) {
+  using e2e::contains;
+  if (contains(r.out, "Error compiling") || contains(r.out, "Cancelling build") || contains(r.out, "Error with build_dll"))
+    return "the build failed after the coder accepted the application";
+  if (r.code >= 128 && r.code != 255) return "the coder ended by a signal (exit " + std::to_string(r.code) + ")";
+  if (!contains(r.out, "Coder Error Exit Number")) return "no refusal was printed";
+  return "";
+}
+
+// The last n characters of a run's console text.
+inline std::string tail(const std::string& s, size_t n) { return s.substr(s.size() > n ? s.size() - n : 0); }
+
+}  // namespace run_corpus
