@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/templates.h"
@@ -30,24 +31,34 @@ struct fixture {
 
 inline void PrintTo(const fixture& f, std::ostream* os) { *os << (f.dir.filename() / f.base).string(); }
 
-inline std::vector<fixture> corpus() {
+// The applications under tests/fixtures/<sub>/, in the order of their paths.
+inline std::vector<fixture> fixtures_under(const char* sub) {
+  const fs::path root = fs::path(FIXTURE_DIR) / sub;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().extension() == ".CDR") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
   std::vector<fixture> v;
-  for (const char* sub : {"edits", "zeph_link"}) {
-    const fs::path root = fs::path(FIXTURE_DIR) / sub;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.path().extension() == ".CDR") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& p : files) v.push_back({p.parent_path(), p.stem().string()});
-  }
+  for (const auto& p : files) v.push_back({p.parent_path(), p.stem().string()});
   return v;
 }
+
+inline std::vector<fixture> corpus() {
+  std::vector<fixture> v;
+  for (const char* sub : {"edits", "zeph_link"})
+    for (fixture& fx : fixtures_under(sub)) v.push_back(std::move(fx));
+  return v;
+}
+
+// The file of an application folder that says how the application is run
+// (see settings_applications()); not an input of the coder.
+inline const char* const run_file = "coder.run";
 
 // Copies the fixture's other files into the folder and writes the
 // application text (with the editor's .qelsid when the fixture has none).
 inline void place(const e2e::workdir& w, const fixture& fx, const std::string& text) {
   for (const auto& e : fs::directory_iterator(fx.dir))
-    if (e.is_regular_file() && e.path().extension() != ".CDR")
+    if (e.is_regular_file() && e.path().extension() != ".CDR" && e.path().filename() != run_file)
       fs::copy_file(e.path(), w / e.path().filename().string(), fs::copy_options::overwrite_existing);
   w.write(fx.base + ".CDR", text);
 }
@@ -145,6 +156,58 @@ inline const char* const password_env =
 
 // What the prompts of the in-house blocks read.
 inline const char* const passwords = "pw\npw\npw\npw\n";
+
+// How an application is run: the options after its basename and what is
+// typed at the coder's prompts. The corpus is coded for the target under
+// AUTORUN, with the passwords of the in-house blocks.
+struct run_setup {
+  std::vector<std::string> options{"AUTORUN"};
+  std::string answers = passwords;
+};
+
+// An application and how it is run.
+struct runnable {
+  fixture fx;
+  run_setup how;
+};
+
+// A run file's lines: "options: <the options after the basename>", and one
+// "answer: <line>" for each line typed at the prompts, in order ('#' starts
+// a comment line).
+inline run_setup read_run_setup(const fs::path& file) {
+  run_setup how{{}, ""};
+  for (const std::string& l : e2e::read_lines(file)) {
+    if (l.empty() || l[0] == '#') continue;
+    const size_t colon = l.find(':');
+    const std::string key = l.substr(0, colon);
+    std::string value = colon == std::string::npos ? "" : l.substr(colon + 1);
+    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+    if (key == "options") {
+      std::istringstream words(value);
+      for (std::string w; words >> w;) how.options.push_back(w);
+    } else if (key == "answer") {
+      how.answers += value + "\n";
+    } else {
+      ADD_FAILURE() << file << ": not a line of a run file: '" << l << "'";
+    }
+  }
+  return how;
+}
+
+// The applications of tests/fixtures/settings/: blocks the corpus cannot
+// hold, as it is coded for the target under AUTORUN (the fieldbus I/O
+// blocks, which their master codes in a simulation build alone; a block
+// that asks whether to go on). Each folder's run file says how it is run.
+inline std::vector<runnable> settings_applications() {
+  std::vector<runnable> v;
+  for (fixture& fx : fixtures_under("settings")) {
+    const fs::path file = fx.dir / run_file;
+    if (!fs::exists(file)) ADD_FAILURE() << fx.file() << " has no " << run_file << " beside it";
+    run_setup how = fs::exists(file) ? read_run_setup(file) : run_setup{};
+    v.push_back({std::move(fx), std::move(how)});
+  }
+  return v;
+}
 
 // Whether a run that did not end with 0 ended as a refusal before the build.
 inline std::string refusal_fault(const e2e::result& r) {

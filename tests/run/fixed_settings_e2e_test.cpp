@@ -19,7 +19,7 @@ using e2e::contains;
 using e2e::quote;
 
 struct fixed_case {
-  const char* fixture;  // folder under tests/fixtures/edits
+  const char* fixture;  // folder under tests/fixtures
   const char* field;    // TYPE.FIELD, its first line in the application
   const char* value;    // the constant V
 };
@@ -40,35 +40,44 @@ std::string with_value(const fixture& fx, const std::string& field, const std::s
   return "";
 }
 
+// A corpus application runs under AUTORUN; one that cannot says how it is
+// run in its run file.
 e2e::result run(const fixture& fx, const std::string& text) {
+  const fs::path file = fx.dir / run_file;
+  const run_setup how = fs::exists(file) ? read_run_setup(file) : run_setup{};
+  std::vector<std::string> args = {fx.base};
+  args.insert(args.end(), how.options.begin(), how.options.end());
   e2e::workdir w;
   w.skip_compile_check();  // the corpus tests build the constants' programs
   place(w, fx, text);
-  return w.run({fx.base, "AUTORUN"}, passwords,
-               std::string(password_env) + " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root()));
+  return w.run(args, how.answers, std::string(password_env) + " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root()));
 }
 
 TEST(FixedSettings, ATunableMarkIsRefusedAndTheConstantCodes) {
   load_template_table();
   const fixed_case cases[] = {
       // The receive FIFO's depth sizes its arrays.
-      {"copen_ntw_can_read_co_kvq", "COPEN_NTW.RCV_BF_SZ", "15"},
-      {"copen_ntw_can_read_co_kvq", "J1939_NTW.RCV_BF_SZ", "20"},
-      {"copen_ntw_can_read_co_kvq", "CUSTOM_NTW.RCV_BF_SZ", "12"},
+      {"edits/copen_ntw_can_read_co_kvq", "COPEN_NTW.RCV_BF_SZ", "15"},
+      {"edits/copen_ntw_can_read_co_kvq", "J1939_NTW.RCV_BF_SZ", "20"},
+      {"edits/copen_ntw_can_read_co_kvq", "CUSTOM_NTW.RCV_BF_SZ", "12"},
       // The data order chooses the code of the network's messages.
-      {"copen_ntw_can_read_co_kvq", "CUSTOM_NTW.CUSTOM_ID", "3"},
+      {"edits/copen_ntw_can_read_co_kvq", "CUSTOM_NTW.CUSTOM_ID", "3"},
       // The SPNs are packed into the message when it is written.
-      {"j1939_ntw_write_i_j1939_dma", "DM24_MSG.SPN_ID_", "214"},
+      {"edits/j1939_ntw_write_i_j1939_dma", "DM24_MSG.SPN_ID_", "214"},
+      // The unit is a column of the fieldbus master's record table (which
+      // the master writes in a simulation build only).
+      {"settings/fbus_m_io", "FBUS_AI.UNIT_ID", "3"},
+      {"settings/fbus_m_io", "FBUS_INITB.UNIT_ID", "247"},
       // The scan period is a number of the start-up.
-      {"zeph_eth_cfg_tcp_p_sio_port", "MODBUS_M.SCAN_RATE", "1.0"},
+      {"edits/zeph_eth_cfg_tcp_p_sio_port", "MODBUS_M.SCAN_RATE", "1.0"},
       // An RTD channel's units choose its conversion and the node's set-up.
-      {"copen_ntw_jv_rtd_8c_jv_aio_10c", "JV_RTD.UNITS", "\"ohms\""},
-      {"copen_ntw_jv_rtd_8c_jv_aio_10c", "JV_RTD.CURVE", "\"A\""},
-      {"copen_ntw_jv_rtd_8c_jv_aio_10c", "JV_RTD.OHM_VAL", "\"1000\""},
+      {"edits/copen_ntw_jv_rtd_8c_jv_aio_10c", "JV_RTD.UNITS", "\"ohms\""},
+      {"edits/copen_ntw_jv_rtd_8c_jv_aio_10c", "JV_RTD.CURVE", "\"A\""},
+      {"edits/copen_ntw_jv_rtd_8c_jv_aio_10c", "JV_RTD.OHM_VAL", "\"1000\""},
   };
   for (const fixed_case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + c.field);
-    const fixture fx{fs::path(FIXTURE_DIR) / "edits" / c.fixture, "app"};
+    const fixture fx{fs::path(FIXTURE_DIR) / c.fixture, "app"};
     std::string where;
     const e2e::result constant = run(fx, with_value(fx, c.field, c.value, where));
     EXPECT_EQ(constant.code, 0) << tail(constant.out, 3000);
