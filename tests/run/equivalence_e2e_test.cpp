@@ -883,7 +883,11 @@ std::vector<std::string> unexplained(const std::map<std::string, listing>& v, co
   std::vector<std::string> out;
   std::unordered_map<std::string, int> ids;
   auto id = [&](const std::string& k) { return ids.emplace(k, static_cast<int>(ids.size())).first->second; };
-  for (const auto& [name, a] : v) {
+  for (const auto& file : v) {
+    // Named apart: a lambda below takes them, which a structured binding
+    // cannot give every compiler.
+    const std::string& name = file.first;
+    const listing& a = file.second;
     const listing& b = tl.at(name);
     std::vector<int> ka, kb;
     for (const src_line& l : a) ka.push_back(id(line_key(l.text, {})));
