@@ -542,12 +542,11 @@ const ust_fld* same_entry(const std::vector<ust_fld>& recs, const ust_fld& f, st
   return nullptr;
 }
 
-void check_entry(const ust_block* b, const std::vector<ust_fld>& recs, const ust_fld& f) {
-  const entry_rule* rule = entry_rule_of(b, *f.tpl);
+void check_entry(const ust_block* b, const std::vector<ust_fld>& recs, const ust_fld& f, const entry_rule& rule) {
   if (!rtrim(field_text(f)).empty()) return;
-  const ust_fld* en = same_entry(recs, f, rule->enable);
+  const ust_fld* en = same_entry(recs, f, rule.enable);
   const bool switched_off_entry = en && is_constant_value(*en) && iequals(field_text(*en), "FALSE");
-  if (!switched_off_entry) refuse_field_value(b, f, rule->why);
+  if (!switched_off_entry) refuse_field_value(b, f, rule.why);
 }
 
 // The lists whose generators take a count line of 0 as no entry (the
@@ -569,8 +568,8 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
     }
     if (!f.tpl->has_line()) continue;
     if (check_empty) {
-      if (entry_rule_of(b, *f.tpl))
-        check_entry(b, recs, f);
+      if (const entry_rule* rule = entry_rule_of(b, *f.tpl))
+        check_entry(b, recs, f, *rule);
       else if (needs_a_value(b, f))
         require_input(b, f);
     }

@@ -194,6 +194,21 @@ inline run_setup read_run_setup(const fs::path& file) {
   return how;
 }
 
+// How an application is run: its run file's setup, or the corpus's.
+inline run_setup run_setup_of(const fixture& fx) {
+  const fs::path file = fx.dir / run_file;
+  return fs::exists(file) ? read_run_setup(file) : run_setup{};
+}
+
+// Codes an application placed in the folder, run as it says, with the
+// stand-in build tools (named here, so the run is not built once more by the
+// cross toolchain).
+inline e2e::result run_placed(const e2e::workdir& w, const fixture& fx, const run_setup& how) {
+  std::vector<std::string> args{fx.base};
+  args.insert(args.end(), how.options.begin(), how.options.end());
+  return w.run(args, how.answers, std::string(password_env) + " CODER_TOOL_ROOT=" + e2e::quote(e2e::fake_tool_root()));
+}
+
 // The applications of tests/fixtures/settings/: blocks the corpus cannot
 // hold, as it is coded for the target under AUTORUN (the fieldbus I/O
 // blocks, which their master codes in a simulation build alone; a block
@@ -201,9 +216,8 @@ inline run_setup read_run_setup(const fs::path& file) {
 inline std::vector<runnable> settings_applications() {
   std::vector<runnable> v;
   for (fixture& fx : fixtures_under("settings")) {
-    const fs::path file = fx.dir / run_file;
-    if (!fs::exists(file)) ADD_FAILURE() << fx.file() << " has no " << run_file << " beside it";
-    run_setup how = fs::exists(file) ? read_run_setup(file) : run_setup{};
+    if (!fs::exists(fx.dir / run_file)) ADD_FAILURE() << fx.file() << " has no " << run_file << " beside it";
+    run_setup how = run_setup_of(fx);
     v.push_back({std::move(fx), std::move(how)});
   }
   return v;

@@ -110,7 +110,6 @@
 namespace {
 
 using namespace run_corpus;
-using e2e::quote;
 using e2e::workdir;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -255,11 +254,8 @@ coded code(const fixture& fx, const std::string& text, const run_setup& how = {}
   place(w, fx, text);
   std::set<std::string> inputs;
   for (const auto& e : fs::directory_iterator(w.path())) inputs.insert(e.path().filename().string());
-  std::vector<std::string> args{fx.base};
-  args.insert(args.end(), how.options.begin(), how.options.end());
   coded c;
-  // Named here, so the run is not built once more by the cross toolchain.
-  c.r = w.run(args, how.answers, std::string(password_env) + " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root()));
+  c.r = run_placed(w, fx, how);
   if (c.r.code != 0) return c;
   for (const auto& e : fs::directory_iterator(w.path())) {
     const std::string name = e.path().filename().string();

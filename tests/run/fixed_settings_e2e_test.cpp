@@ -16,7 +16,6 @@ namespace {
 
 using namespace run_corpus;
 using e2e::contains;
-using e2e::quote;
 
 struct fixed_case {
   const char* fixture;  // folder under tests/fixtures
@@ -43,14 +42,10 @@ std::string with_value(const fixture& fx, const std::string& field, const std::s
 // A corpus application runs under AUTORUN; one that cannot says how it is
 // run in its run file.
 e2e::result run(const fixture& fx, const std::string& text) {
-  const fs::path file = fx.dir / run_file;
-  const run_setup how = fs::exists(file) ? read_run_setup(file) : run_setup{};
-  std::vector<std::string> args = {fx.base};
-  args.insert(args.end(), how.options.begin(), how.options.end());
   e2e::workdir w;
   w.skip_compile_check();  // the corpus tests build the constants' programs
   place(w, fx, text);
-  return w.run(args, how.answers, std::string(password_env) + " CODER_TOOL_ROOT=" + quote(e2e::fake_tool_root()));
+  return run_placed(w, fx, run_setup_of(fx));
 }
 
 TEST(FixedSettings, ATunableMarkIsRefusedAndTheConstantCodes) {
