@@ -199,7 +199,9 @@ class workdir {
   // simulator's headers over the runtime's, the .cpp files as C++.
   // A file whose text (times masked) and local headers were compiled before
   // in this test run is not compiled again.
-  std::string compile_generated() const {
+  // c_compiler, when given, is the command that checks a C file of a
+  // target build (the cross compiler, say).
+  std::string compile_generated(const std::string& c_compiler = "") const {
     if (!builds_output) return "";
     std::string msgs;
     const bool sim = fs::exists(dir_ / "tmp_sim.h");
@@ -210,7 +212,9 @@ class workdir {
       const bool cpp = sim && e.path().extension() == ".cpp";
       if (n.rfind("tmp_", 0) != 0 || (e.path().extension() != ".c" && !cpp)) continue;
       const std::string compiler =
-          cpp ? " && c++ -fsyntax-only" : " && cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration";
+          cpp                              ? " && c++ -fsyntax-only"
+          : !sim && !c_compiler.empty()    ? " && " + c_compiler
+                                           : " && cc -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration";
       std::string key;
       if (source_key(n, key)) key = test_cache::hasher().add(compiler).add(inc).add(runtime_stamp()).add(key).hex();
       if (!key.empty() && test_cache::has("compile", key)) continue;
@@ -233,6 +237,15 @@ class workdir {
   // This folder's output is not compiled at the end of the test.
   void skip_compile_check() { compile_check_ = false; }
 
+  // The stand-in build went to its end for a ZEPH target, without the
+  // transforms that need the vendor's stylesheets: such a run is built once
+  // more by the cross toolchain and linked.
+  static bool zeph_built(const result& r) {
+    return r.code == 0 &&
+           contains(r.out, "Building the generated application for VLX PowerPC 55xx with the GNU tools \n") &&
+           !contains(r.out, "==> Executing SharedMemoryRegion transform\n") &&
+           !contains(r.out, "==> Executing Coder_Service_ISO15765 transform \n");
+  }
   // Files left in the scratch folder.
   std::vector<std::string> scratch_files() const {
     std::vector<std::string> names;
@@ -281,14 +294,7 @@ class workdir {
     return v;
   }
 
-  // The stand-in build went to its end for a ZEPH target, without the
-  // transforms that need the vendor's stylesheets.
-  static bool zeph_built(const result& r) {
-    return r.code == 0 &&
-           contains(r.out, "Building the generated application for VLX PowerPC 55xx with the GNU tools \n") &&
-           !contains(r.out, "==> Executing SharedMemoryRegion transform\n") &&
-           !contains(r.out, "==> Executing Coder_Service_ISO15765 transform \n");
-  }
+
 
   // Runs the coder again on the folder's inputs, with the cross toolchain;
   // settings that name stand-in programs are left out.

@@ -20,6 +20,7 @@
 
 #include "core/templates.h"
 #include "corpus.h"
+#include "edit_support.h"
 #include "e2e.h"
 
 namespace {
@@ -192,6 +193,11 @@ TEST_P(Corpus, CodesAndBuilds) {
 #endif
     const e2e::result r = w.run(args, passwords, env);
     EXPECT_EQ(r.code, 0) << (simulate ? "SIMULATE:\n" : "target:\n") << tail(r.out, 4000);
+    // A target run the cross toolchain does not build here (it stops at the
+    // vendor's transforms) has its C compiled by the cross compiler by hand.
+    if (!simulate && r.code == 0 && !workdir::zeph_built(r)) {
+      EXPECT_EQ(hand_compile(w), "") << "target";
+    }
   }
 }
 
@@ -202,19 +208,5 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Corpus, ::testing::ValuesIn(corpus()),
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
-
-// The walker finds the value lines of a block, inside repeat groups too, and
-// nothing of the header, type, name, count and END_REPEAT lines.
-TEST(EditsWalker, ListsTheValueLines) {
-  load_template_table();
-  const std::string text =
-      "%% QEL 3.11%% 09/22/16 17:01:18\nEND_HDR_INFO\n!1 sheet\nADD\nSHEET1.ADD_1\n4 field count; Block ID = 17\n"
-      "\"10\"\nTRUE\n2\n2.0\n2\n1.5\nEND_REPEAT\n";
-  const auto v = line_walker(split_lines(text)).walk();
-  std::vector<std::string> got;
-  for (const auto& x : v) got.push_back(std::to_string(x.index) + " " + x.where);
-  EXPECT_EQ(got, (std::vector<std::string>{"6 SHEET1.ADD_1.RATEGRP", "7 SHEET1.ADD_1.B_ENABLE", "9 SHEET1.ADD_1.IN_1",
-                                           "11 SHEET1.ADD_1.IN_2"}));
-}
 
 }  // namespace

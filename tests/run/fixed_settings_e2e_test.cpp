@@ -10,6 +10,7 @@
 #include "core/templates.h"
 #include "core/value_checks.h"
 #include "corpus.h"
+#include "edit_support.h"
 #include "e2e.h"
 
 namespace {

@@ -1,0 +1,357 @@
+#include "edit_support.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace run_corpus {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool iequals(const std::string& a, const char* b) {
+  const std::string B = b;
+  return a.size() == B.size() && std::equal(a.begin(), a.end(), B.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Edit sites
+
+bool is_comment(const std::string& l) {
+  int n = 0;
+  char c = 0;
+  return !l.empty() && l[0] == '!' && std::sscanf(l.c_str(), "!%d%c", &n, &c) >= 1;
+}
+
+bool passes_by_design(const std::string& type, const fld_template* t) {
+  const char letter = t->type_letter();
+  return (letter == 'C' || letter == 'F') &&
+         (type == "CALCULATE" || type == "CALC_PLUS" || type == "C_FUNCTION" || type == "MATLAB");
+}
+
+std::vector<value_line> line_walker::walk() {
+  size_t i = 0;
+  while (i < lines_.size() && lines_[i] != "END_HDR_INFO") ++i;
+  at_ = i;
+  advance();
+  while (at_ < lines_.size()) {
+    const std::string& l = lines_[at_];
+    const blk_template* t = l.empty() ? nullptr : find_template(template_table, l);
+    if (!t) break;  // the end of the body, or a side section
+    type_ = t->name;
+    advance();
+    block_ = at_ < lines_.size() ? lines_[at_] : "";
+    advance();  // the field-count line
+    advance();
+    fields(t->fields, "");
+  }
+  return out_;
+}
+
+void line_walker::advance() {
+  ++at_;
+  while (at_ < lines_.size() && is_comment(lines_[at_])) ++at_;
+}
+
+void line_walker::fields(const fld_template* first, const std::string& suffix) {
+  for (const fld_template* t = first; t && at_ < lines_.size(); t = t->next) {
+    if (t->kind == 1) {
+      group_site g;
+      g.count_line = at_;
+      g.where = block_ + "." + t->name + suffix;
+      g.type = type_;
+      g.group = t;
+      g.block = block_;
+      const size_t first_value = out_.size();
+      const size_t slot = groups_.size();
+      groups_.push_back(g);
+      int k = 0;
+      while (at_ < lines_.size() && lines_[at_] != "END_REPEAT") {
+        advance();
+        ++k;
+        fields(t->sub, suffix.empty() ? std::to_string(k) : suffix + "_" + std::to_string(k));
+      }
+      groups_[slot].end_line = at_;
+      for (size_t v = first_value; v < out_.size(); ++v) groups_[slot].values.push_back(out_[v].index);
+      advance();
+    } else if (t->has_line()) {
+      if (every_line_ || !passes_by_design(type_, t))
+        out_.push_back({at_, block_ + "." + t->name + suffix, type_, t, block_});
+      advance();
+    }
+  }
+}
+
+bool holds_constant(const std::string& v) {
+  if (v.empty() || v[0] == '*' || v[0] == '#' || std::isspace(static_cast<unsigned char>(v[0])) ||
+      std::isspace(static_cast<unsigned char>(v.back())))
+    return false;
+  std::string upper;
+  for (char c : v) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.rfind("$MP ", 0) == 0 || upper == "VLSPL" || upper == "EXTERN") return false;
+  const bool link = (std::isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_') && v.find('.') != std::string::npos;
+  return !link;
+}
+
+bool plain_decimal(const std::string& v) {
+  size_t i = v.size() > 1 && v[0] == '-' ? 1 : 0;
+  const size_t whole = i;
+  while (i < v.size() && is_digit(v[i])) ++i;
+  if (i == whole) return false;
+  if (i == v.size()) return true;
+  if (v[i] != '.') return false;
+  const size_t frac = ++i;
+  while (i < v.size() && is_digit(v[i])) ++i;
+  return i == v.size() && i > frac;
+}
+
+bool numeric_field(const fld_template* f) {
+  const char c = f->type_letter();
+  return c == 'A' || c == 'I' || c == 'U' || c == 'R' || c == 'T';
+}
+
+bool template_range(const fld_template* f, long long& lo, long long& hi) {
+  return std::sscanf(f->range.c_str(), " (%lld %lld)", &lo, &hi) == 2;
+}
+
+// ---------------------------------------------------------------------------
+// Line edits
+
+std::string with_line(const std::vector<std::string>& lines, size_t at, const std::string& value) {
+  return with_edit(lines, {at, at + 1, {value}});
+}
+
+std::string with_edit(const std::vector<std::string>& lines, const line_edit& e) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i == e.from)
+      for (const std::string& l : e.by) text += l + "\n";
+    if (i < e.from || i >= e.to) text += lines[i] + "\n";
+  }
+  if (e.from >= lines.size())
+    for (const std::string& l : e.by) text += l + "\n";
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// The sweep edits
+
+const char* sweep_kind_name(sweep_kind k) {
+  switch (k) {
+    case sweep_kind::false_input: return "input FALSE";
+    case sweep_kind::empty_value: return "empty value";
+    case sweep_kind::empty_list: return "empty list";
+    case sweep_kind::emptied_list: return "emptied list";
+    case sweep_kind::out_of_range: return "out of range";
+  }
+  return "?";
+}
+
+namespace {
+
+// One placeholder instance of a group: an empty line a value, a nested
+// group written with no entries.
+void placeholder(const fld_template* first, std::vector<std::string>& out) {
+  for (const fld_template* t = first; t; t = t->next) {
+    if (t->kind == 1) {
+      out.push_back("0");
+      placeholder(t->sub, out);
+      out.push_back("END_REPEAT");
+    } else if (t->has_line()) {
+      out.push_back("");
+    }
+  }
+}
+
+std::string key_of(const std::string& type, const std::string& name) { return type + "." + name; }
+
+}  // namespace
+
+std::vector<sweep_edit> sweep_edits(const std::vector<std::string>& lines, sweep_kind kind) {
+  line_walker walker(lines, true);
+  const std::vector<value_line> values = walker.walk();
+  std::vector<sweep_edit> out;
+  auto one_line = [&](const value_line& v, const std::string& to) {
+    out.push_back({kind, v.where, key_of(v.type, v.field->name), v.block, {v.index, v.index + 1, {to}}, lines[v.index], to});
+  };
+  switch (kind) {
+    case sweep_kind::false_input:
+      for (const value_line& v : values)
+        if (v.field->dir.find('<') != std::string::npos && v.field->type_letter() == 'B' && !iequals(lines[v.index], "FALSE"))
+          one_line(v, "FALSE");
+      break;
+    case sweep_kind::empty_value:
+      for (const value_line& v : values)
+        if (!lines[v.index].empty()) one_line(v, "");
+      break;
+    case sweep_kind::out_of_range:
+      for (const value_line& v : values) {
+        const char letter = v.field->type_letter();
+        long long lo = 0, hi = 0;
+        if ((letter != 'I' && letter != 'U') || !template_range(v.field, lo, hi)) continue;
+        std::vector<long long> to{lo - 1, hi + 1};
+        if (lo >= 1) to.insert(to.end(), {-1, -2147483648LL});
+        std::set<long long> seen;
+        for (long long x : to)
+          if (seen.insert(x).second && lines[v.index] != std::to_string(x)) one_line(v, std::to_string(x));
+      }
+      break;
+    case sweep_kind::empty_list:
+      for (const group_site& g : walker.groups()) {
+        if (g.end_line >= lines.size() || (!lines[g.count_line].empty() && lines[g.count_line].find_first_not_of('0') == std::string::npos))
+          continue;
+        line_edit e{g.count_line, g.end_line, {"0"}};
+        placeholder(g.group->sub, e.by);
+        out.push_back({kind, g.where, key_of(g.type, g.group->name), g.block, e, lines[g.count_line], "0"});
+      }
+      break;
+    case sweep_kind::emptied_list:
+      for (const group_site& g : walker.groups()) {
+        if (g.end_line >= lines.size() || std::all_of(g.values.begin(), g.values.end(), [&](size_t i) { return lines[i].empty(); }))
+          continue;
+        line_edit e{g.count_line, g.end_line, {}};
+        const std::set<size_t> emptied(g.values.begin(), g.values.end());
+        for (size_t i = g.count_line; i < g.end_line; ++i) e.by.push_back(emptied.count(i) ? "" : lines[i]);
+        out.push_back({kind, g.where, key_of(g.type, g.group->name), g.block, e, "", ""});
+      }
+      break;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Coding and judging a placed application
+
+bool is_build_product(const std::string& name) {
+  if (name == "tools.log") return true;
+  const std::string ext = std::filesystem::path(name).extension().string();
+  for (const char* e : {".o", ".elf", ".map", ".run", ".sr", ".srz", ".kirn"})
+    if (ext == e) return true;
+  return false;
+}
+
+coded code(const fixture& fx, const std::string& text, const run_setup& how) {
+  e2e::workdir w;
+  w.skip_compile_check();
+  place(w, fx, text);
+  std::set<std::string> inputs;
+  for (const auto& e : fs::directory_iterator(w.path())) inputs.insert(e.path().filename().string());
+  coded c;
+  c.r = run_placed(w, fx, how);
+  if (c.r.code != 0) return c;
+  for (const auto& e : fs::directory_iterator(w.path())) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name[0] == '.' || inputs.count(name) || is_build_product(name)) continue;
+    c.files[name] = e2e::read_file(e.path());
+  }
+  return c;
+}
+
+std::string fault_of_failed_run(const e2e::result& r) {
+  const std::string fault = refusal_fault(r);
+  return fault.empty() ? "" : fault + ":\n" + tail(r.out, 2500);
+}
+
+namespace {
+
+// The coder's refusals that name no block: the platform, port and channel
+// checks, the data log's port and the platform's alarm support.
+const char* const refusals_naming_no_block[] = {
+    "Invlaid ZEPH HW configuration",
+    "Invalid channel number in CAN_PORT.",
+    "Error in get_port_num.",
+    "INTERVAL input on all AI_INTRVL blocks must be the same value.",
+    "Invalid Function Type",
+    "CAN port must have a network defined when XCP is defined.",
+    "Event manager is not connected.",
+    "OPC Alarms and Events functionality is not supported in this platform.",
+    "When using the DATA_LOG block, the F_PORT must be",
+};
+
+bool starts_with_any_case(const std::string& l, const char* p) {
+  const std::string P = p;
+  return l.size() >= P.size() && iequals(l.substr(0, P.size()), p);
+}
+
+// A block named in a line: by its name or its C name (the name's dots as
+// underscores, a number after it).
+bool names_block(const std::string& l, const std::string& b) {
+  std::string c = b;
+  std::replace(c.begin(), c.end(), '.', '_');
+  for (const std::string& n : {b, c})
+    for (size_t at = l.find(n); at != std::string::npos; at = l.find(n, at + 1)) {
+      const size_t end = at + n.size();
+      const bool before = at == 0 || !(std::isalnum(static_cast<unsigned char>(l[at - 1])) || l[at - 1] == '_' || l[at - 1] == '.');
+      const bool after = end == l.size() || !std::isalnum(static_cast<unsigned char>(l[end]));
+      if (before && after) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+std::string sweep_refusal_fault(const e2e::result& r, const std::string& block, const std::vector<std::string>& blocks) {
+  if (const std::string fault = refusal_fault(r); !fault.empty()) return fault;
+  if (e2e::contains(r.out, "Building the generated application")) return "the run was built before it was refused";
+  switch (r.code) {
+    case 2: {
+      // An error or warning line that names the block, or another block
+      // (the one that reads it, say); or a refusal that names none.
+      for (const std::string& l : split_lines(r.out)) {
+        if (!(starts_with_any_case(l, "ERROR") || starts_with_any_case(l, "WARNING")) ||
+            e2e::contains(l, "Coder Error Exit Number"))
+          continue;
+        if (names_block(l, block)) return "";
+        for (const std::string& b : blocks)
+          if (names_block(l, b)) return "";
+        for (const char* text : refusals_naming_no_block)
+          if (e2e::contains(l, text)) return "";
+      }
+      return "no error line names the block " + block + " or another block";
+    }
+    case 3:
+    case 4:
+      return "";
+    case 255:
+      if (e2e::contains(r.out, "A loop in the application program has been detected.") ||
+          e2e::contains(r.out, "Bad Rate Group >"))
+        return "";
+      return "the coder ended with an internal error (255)";
+    default:
+      return "the coder ended with " + std::to_string(r.code);
+  }
+}
+
+std::vector<std::string> block_names(const std::vector<std::string>& lines) {
+  std::vector<std::string> v;
+  line_walker w(lines, true);
+  for (const value_line& l : w.walk())
+    if (v.empty() || v.back() != l.block) v.push_back(l.block);
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// The hand compile
+
+const std::string& cross_compiler() {
+  static const std::string cc = [] {
+    const std::string flags = " -std=gnu99 -fsyntax-only -Werror=implicit-function-declaration";
+    if (std::system("command -v powerpc-linux-gnu-gcc > /dev/null 2>&1") == 0) return "powerpc-linux-gnu-gcc" + flags;
+    return "cc" + flags;
+  }();
+  return cc;
+}
+
+std::string hand_compile(const e2e::workdir& w) { return w.compile_generated(cross_compiler()); }
+
+}  // namespace run_corpus
