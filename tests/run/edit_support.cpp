@@ -265,7 +265,8 @@ std::string fault_of_failed_run(const e2e::result& r) {
 namespace {
 
 // The coder's refusals that name no block: the platform, port and channel
-// checks, the data log's port and the platform's alarm support.
+// checks, the data log's port, the platform's alarm support and a service
+// point on a value that has no storage.
 const char* const refusals_naming_no_block[] = {
     "Invlaid ZEPH HW configuration",
     "Invalid channel number in CAN_PORT.",
@@ -276,6 +277,7 @@ const char* const refusals_naming_no_block[] = {
     "Event manager is not connected.",
     "OPC Alarms and Events functionality is not supported in this platform.",
     "When using the DATA_LOG block, the F_PORT must be",
+    "Unknown type in ComputeMr_Address!",
 };
 
 bool starts_with_any_case(const std::string& l, const char* p) {
@@ -308,14 +310,13 @@ std::string sweep_refusal_fault(const e2e::result& r, const std::string& block, 
       // An error or warning line that names the block, or another block
       // (the one that reads it, say); or a refusal that names none.
       for (const std::string& l : split_lines(r.out)) {
-        if (!(starts_with_any_case(l, "ERROR") || starts_with_any_case(l, "WARNING")) ||
-            e2e::contains(l, "Coder Error Exit Number"))
-          continue;
+        if (e2e::contains(l, "Coder Error Exit Number")) continue;
+        for (const char* text : refusals_naming_no_block)
+          if (e2e::contains(l, text)) return "";
+        if (!(starts_with_any_case(l, "ERROR") || starts_with_any_case(l, "WARNING"))) continue;
         if (names_block(l, block)) return "";
         for (const std::string& b : blocks)
           if (names_block(l, b)) return "";
-        for (const char* text : refusals_naming_no_block)
-          if (e2e::contains(l, text)) return "";
       }
       return "no error line names the block " + block + " or another block";
     }
