@@ -352,13 +352,18 @@ void uds_define(const ust_block* b, char role, const std::string& symbol) {
 
 // ---------------------------------------------------------------------------
 
+// A curve switched off by a constant enable writes no per-cycle code, but
+// its tables (and their UDS names) are written as for a running curve: they
+// are data that the HMI array rows, a J1939_CURV and the UDS description
+// read whatever the curve's enable.
+
 namespace cc2 {
 enum { B_ENABLE = 1, OUT, HMI_VAL, NUM_PTS, X_IN, FILE, X_TABLE, Z_TABLE, LAST_X };
 }
 
 void cal_curve2(ust_block* b) {
   using namespace cc2;
-  if (!enable_open(b, fld(b, B_ENABLE))) return;
+  const bool on = enable_open(b, fld(b, B_ENABLE));
   pragma_open(simulate_mode);
   curve_block cb{b, "CAL_CURVE2", "", HMI_VAL, true};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
@@ -397,8 +402,6 @@ void cal_curve2(ust_block* b) {
 
   register_table(cb, x);
   register_table(cb, z);
-  f_code->print("%s = Acurves_2(%s,%d,&%s,(float *)&%s_CXtab,(float *)&%s_CZtab);\n", val(b, OUT), val(b, X_IN),
-                x.count(), val(b, LAST_X), x.key.c_str(), z.key.c_str());
   if (pf_uds) {
     uds_define(b, 'X', x.key + "_CXtab");
     uds_define(b, 'Z', z.key + "_CZtab");
@@ -406,6 +409,9 @@ void cal_curve2(ust_block* b) {
     f_UDS_Header.print("extern float %s_CZtab[];\n", z.key.c_str());
   }
   pragma_close(simulate_mode);
+  if (!on) return;
+  f_code->print("%s = Acurves_2(%s,%d,&%s,(float *)&%s_CXtab,(float *)&%s_CZtab);\n", val(b, OUT), val(b, X_IN),
+                x.count(), val(b, LAST_X), x.key.c_str(), z.key.c_str());
   enable_close(fld(b, B_ENABLE));
 }
 
@@ -426,7 +432,7 @@ void check_y_table(const curve_block& cb, const table_spec& y, int num_y_slot) {
 
 void cal_curve3(ust_block* b) {
   using namespace cc3;
-  if (!enable_open(b, fld(b, B_ENABLE))) return;
+  const bool on = enable_open(b, fld(b, B_ENABLE));
   pragma_open(simulate_mode);
   curve_block cb{b, "CAL_CURVE3", fld(b, FILE).value, HMI_VAL, true};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 200, true);
@@ -463,10 +469,6 @@ void cal_curve3(ust_block* b) {
   register_table(cb, x);
   register_table(cb, y);
   register_table(cb, z);
-  f_code->print(
-      "%s = Acurves_3(%s, %s, %d, %d, &%s, &%s, (float *)&%s_CXtab, (float *)&%s_CYtab, (float *)&%s_CZtab);\n",
-      val(b, OUT), val(b, X_IN), val(b, Y_IN), x.count() + 1, y.count() + 1, val(b, LAST_X), val(b, LAST_Y),
-      x.key.c_str(), y.key.c_str(), z.key.c_str());
   if (pf_uds) {
     uds_define(b, 'X', x.key + "_CXtab");
     uds_define(b, 'Y', y.key + "_CYtab");
@@ -476,6 +478,11 @@ void cal_curve3(ust_block* b) {
     f_UDS_Header.print("extern float %s_CZtab[];\n", z.key.c_str());
   }
   pragma_close(simulate_mode);
+  if (!on) return;
+  f_code->print(
+      "%s = Acurves_3(%s, %s, %d, %d, &%s, &%s, (float *)&%s_CXtab, (float *)&%s_CYtab, (float *)&%s_CZtab);\n",
+      val(b, OUT), val(b, X_IN), val(b, Y_IN), x.count() + 1, y.count() + 1, val(b, LAST_X), val(b, LAST_Y),
+      x.key.c_str(), y.key.c_str(), z.key.c_str());
   enable_close(fld(b, B_ENABLE));
 }
 
@@ -488,7 +495,7 @@ enum {
 
 void a_curve2(ust_block* b) {
   using namespace ac2;
-  if (!enable_open(b, fld(b, B_ENABLE))) return;
+  const bool on = enable_open(b, fld(b, B_ENABLE));
   curve_block cb{b, "A_CURVE2", fld(b, FILE).value, HMI_VAL, false};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
   con("\nreading A_CURVE2 file %s: [X=%s]\n", cb.file.c_str(), x.name.c_str());
@@ -508,6 +515,13 @@ void a_curve2(ust_block* b) {
   const int n = x.count();
   declare_adaptive_table(cb, OUT, PERSISTANT, n, false);
   const char* cn = b->cname.c_str();
+  if (pf_uds) {
+    uds_define(b, 'X', x.key + "_CXtab");
+    uds_define(b, 'Z', b->cname + "_RZtab");
+    f_UDS_Header.print("extern float %s_CXtab[];\n", x.key.c_str());
+    f_UDS_Header.print("extern float %s_RZtab[];\n", cn);
+  }
+  if (!on) return;
   f_code->print("%s = Acurves_2(%s,%d,&%s,(float *)&%s_CXtab,(float *)&%s_RZtab);\n", val(b, OUT), val(b, X_IN), n,
                 val(b, LAST_X), x.key.c_str(), cn);
   if (fld(b, LD_DFLT).linked()) {
@@ -543,12 +557,6 @@ void a_curve2(ust_block* b) {
     f_code->print("   %s = FALSE;\n", val(b, SET_Z_TMP));
     f_code->print("}\n");
   }
-  if (pf_uds) {
-    uds_define(b, 'X', x.key + "_CXtab");
-    uds_define(b, 'Z', b->cname + "_RZtab");
-    f_UDS_Header.print("extern float %s_CXtab[];\n", x.key.c_str());
-    f_UDS_Header.print("extern float %s_RZtab[];\n", cn);
-  }
   enable_close(fld(b, B_ENABLE));
 }
 
@@ -561,7 +569,7 @@ enum {
 
 void a_curve3(ust_block* b) {
   using namespace ac3;
-  if (!enable_open(b, fld(b, B_ENABLE))) return;
+  const bool on = enable_open(b, fld(b, B_ENABLE));
   curve_block cb{b, "A_CURVE3", fld(b, FILE).value, HMI_VAL, false};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
   table_spec y = make_table(b, CURVE_ROLE_Y, Y_TABLE, 1000, true);
@@ -589,6 +597,15 @@ void a_curve3(ust_block* b) {
   const int n = x.count() * y.count();
   declare_adaptive_table(cb, OUT, PERSISTANT, n, true);
   const char* cn = b->cname.c_str();
+  if (pf_uds) {
+    uds_define(b, 'X', x.key + "_CXtab");
+    uds_define(b, 'Y', y.key + "_CYtab");
+    uds_define(b, 'Z', b->cname + "_RZtab");
+    f_UDS_Header.print("extern float %s_CXtab[];\n", x.key.c_str());
+    f_UDS_Header.print("extern float %s_CYtab[];\n", y.key.c_str());
+    f_UDS_Header.print("extern float %s_RZtab[];\n", cn);
+  }
+  if (!on) return;
   f_code->print(
       "%s = Acurves_3(%s, %s, %d, %d, &%s, &%s, (float *)&%s_CXtab, (float *)&%s_CYtab, (float *)&%s_RZtab);\n",
       val(b, OUT), val(b, X_IN), val(b, Y_IN), x.count() + 1, y.count() + 1, val(b, LAST_X), val(b, LAST_Y),
@@ -630,14 +647,6 @@ void a_curve3(ust_block* b) {
     f_code->print("{\n");
     f_code->print("   %s = FALSE;\n", val(b, SET_Z_TMP));
     f_code->print("}\n");
-  }
-  if (pf_uds) {
-    uds_define(b, 'X', x.key + "_CXtab");
-    uds_define(b, 'Y', y.key + "_CYtab");
-    uds_define(b, 'Z', b->cname + "_RZtab");
-    f_UDS_Header.print("extern float %s_CXtab[];\n", x.key.c_str());
-    f_UDS_Header.print("extern float %s_CYtab[];\n", y.key.c_str());
-    f_UDS_Header.print("extern float %s_RZtab[];\n", cn);
   }
   enable_close(fld(b, B_ENABLE));
 }
