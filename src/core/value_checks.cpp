@@ -470,6 +470,21 @@ bool needs_a_value(const ust_block* b, const ust_fld& f) {
   return !empty_reads_as_default().count(key);
 }
 
+// Settings that a block switched off by a constant enable still reads: a
+// curve writes its tables whatever its enable (the HMI arrays, a J1939_CURV
+// and the UDS description read them).
+bool read_when_switched_off(const ust_block* b, const fld_template& t) {
+  static const std::set<field_key> keys = {
+      {"A_CURVE2", "NUM_PTS"},      {"A_CURVE2", "FILE"},         {"A_CURVE2", "X_TABLE"},
+      {"A_CURVE3", "NUM_X_PTS"},    {"A_CURVE3", "NUM_Y_PTS"},    {"A_CURVE3", "FILE"},
+      {"A_CURVE3", "X_TABLE"},      {"A_CURVE3", "Y_TABLE"},      {"CAL_CURVE2", "NUM_PTS"},
+      {"CAL_CURVE2", "FILE"},       {"CAL_CURVE2", "X_TABLE"},    {"CAL_CURVE2", "Z_TABLE"},
+      {"CAL_CURVE3", "NUM_X_PTS"},  {"CAL_CURVE3", "NUM_Y_PTS"},  {"CAL_CURVE3", "FILE"},
+      {"CAL_CURVE3", "X_TABLE"},    {"CAL_CURVE3", "Y_TABLE"},    {"CAL_CURVE3", "Z_TABLE"},
+  };
+  return keys.count({b->type(), t.name}) != 0;
+}
+
 // The shared-memory region blocks end their element lists at the first blank
 // instance (their generator refuses a gap), so a blank element is no fault.
 bool blank_elements_end_a_list(const ust_block* b) {
@@ -567,7 +582,8 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       continue;
     }
     if (!f.tpl->has_line()) continue;
-    if (check_empty) {
+    const bool read_anyway = read_when_switched_off(b, *f.tpl);
+    if (check_empty || read_anyway) {
       if (const entry_rule* rule = entry_rule_of(b, *f.tpl))
         check_entry(b, recs, f, *rule);
       else if (needs_a_value(b, f))
@@ -582,7 +598,7 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       check_constant(b, f, field_text(f), false);
       if (sizes_xcp_tables(b, *f.tpl)) check_table_size(b, f);
     } else if (is_tunable_value(f) && !(f.src && f.src != &f)) {
-      if (switched_on) check_tunable_setting(b, f);
+      if (switched_on || read_anyway) check_tunable_setting(b, f);
       if (f.tpl->type_letter() == 'C') continue;
       const std::string& v = field_text(f);
       if (!v.empty() && (v[0] == '*' || v[0] == '#')) check_constant(b, f, v.substr(1), true);

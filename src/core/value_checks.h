@@ -79,5 +79,6 @@ void require_in_range(const ust_block* b, const ust_fld& f);
 // After the inputs are linked: every input that reads a dotted reference
 // must read an output, every constant (and a tunable's first value) must be
 // of its field's kind, and an input the code reads as written must not be
-// left empty unless its block is switched off.
+// left empty unless its block is switched off (a curve's table settings are read
+// even then: its tables are written whatever its enable).
 void check_field_values();
