@@ -5,13 +5,16 @@
 // numbers the CAN ports and, on the target, writes the free-running thread.
 #include "platform/cards.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/model.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
+#include "core/value_checks.h"
 #include "platform/freerun.h"
 #include "platform/freerun_pieces.h"
 #include "platform/io_addressing.h"
@@ -26,6 +29,9 @@ int tcp_mod_port_count = 0;
 
 namespace {
 
+// The channel blocks and the groups that a pin of the cards has placed.
+std::set<const ust_block*> placed;
+
 // The block that pin i of a card or group names: field 3 i (each pin field
 // is followed by its description and identifier texts); none when the pin
 // is empty or names no block.
@@ -37,6 +43,7 @@ ust_block* pin_block(ust_block* card, int i) {
 
 // A channel block of a group: its channel, counted for the group's I/O gathering.
 void assign_channel(ust_block* b, int channel) {
+  placed.insert(b);
   b->channel_number() = channel;
   if (b->rg >= 0 && b->rg < num_rate_groups) ++rate_group_table[b->rg].n_gather;
 }
@@ -98,9 +105,72 @@ void can_port(ust_block* port, int index) {
   }
 }
 
+// The hardware a channel block addresses with its channel number: blocks of
+// one kind on one channel number share the hardware behind it.
+const char* channel_kind(ust_block* b) {
+  const std::string& t = b->type();
+  if (t == "AI_TEMPERATURE") return "temperature";
+  if (t == "AI_CJ_ZEPH") return "cold-junction";
+  if (t == "AN_IN" || t == "AI_INTRVL" || t == "AI_EGO") return "analog input";
+  if (t == "AO_ZEPH") return "analog output";
+  if (t == "AI_UEGO") return "UEGO";
+  if (t == "BOOL_IN" || (t == "AI_PWM" && b->card_kind() == card_b_in)) return "boolean input";
+  if (t == "AI_PWM" || t == "AI_MPU_ENG") return "speed";
+  if (t == "BO_W_STS" || t == "AO_PWM" || t == "AO_PWM_FLT") return "boolean output";
+  if (t == "TRIG_OUT") return "trigger";
+  if (t == "BOOL_OUT") return "status light";
+  if (t == "STATUS_ZEPH") return "status";
+  if (t == "RTC") return "clock";
+  return nullptr;
+}
+
+// The channel group one of whose pins names b; none when no group does.
+ust_block* group_of(ust_block* b) {
+  static const std::pair<const char*, int> groups[] = {
+      {"ZEPH_B_IN", 16}, {"ZEPH_B_OUT", 36}, {"ZEPH_ANALOG", 41}, {"ZEPH_TEMPERATURE", 9}};
+  ust_block* found = nullptr;
+  walk_blocks(block_tree, [&](ust_block* g) {
+    for (const auto& [type, pins] : groups)
+      if (!found && g->type() == type)
+        for (int i = 0; i < pins; ++i)
+          if (pin_block(g, i) == b) found = g;
+  });
+  return found;
+}
+
+// A channel block that no pin places keeps channel 0. When another block of
+// its kind has that channel too, the two would address one piece of hardware
+// (and a temperature input's channel state would be defined twice): the run
+// is refused, naming the main card's connector when the block's group is on
+// no card, else the block.
+void check_unplaced_channels(ust_block* main_card) {
+  std::vector<ust_block*> blocks;
+  walk_blocks(block_tree, [&](ust_block* b) {
+    // A block switched off by a constant enable reads and writes no channel.
+    if (channel_kind(b) && platform_io::enable_of(b, false) != platform_io::enable_kind::off) blocks.push_back(b);
+  });
+  for (ust_block* b : blocks) {
+    if (placed.count(b)) continue;
+    for (ust_block* other : blocks) {
+      if (other == b || other->channel_number() != b->channel_number()) continue;
+      if (std::string(channel_kind(other)) != channel_kind(b)) continue;
+      const std::string shared = "has no " + std::string(channel_kind(b)) + " channel of its own: it shares channel " +
+                                 std::to_string(b->channel_number()) + " with " + other->name;
+      ust_block* group = group_of(b);
+      if (group && !placed.count(group))
+        if (ust_fld* connector = find_block_field(main_card, group->type().c_str()))
+          refuse_field_value(main_card, *connector,
+                             "leaves the group " + group->name + " on no card, so " + b->name + " " + shared);
+      con("\n\nERROR:  %s: is on no pin of the cards, so it %s\n\n", b->name.c_str(), shared.c_str());
+      coder_exit(2);
+    }
+  }
+}
+
 }  // namespace
 
 void reset_platform_state() {
+  placed.clear();
   ai_intrvl_table = {};
   ai_ego_count = 0;
   trig_out_max_rg = 0;
@@ -112,6 +182,7 @@ void reset_platform_state() {
 
 void configure_platform_cards(ust_block* zeph) {
   int main_cards = 0, aux_cards = 0, eid_cards = 0;
+  ust_block* main_card = nullptr;
   for (int slot = 0; slot < 3 && slot < zeph->nflds(); ++slot) {
     const std::string& name = zeph->flds[static_cast<size_t>(slot)].value;
     ust_block* card = name.empty() ? nullptr : find_block(block_tree, name);
@@ -120,6 +191,7 @@ void configure_platform_cards(ust_block* zeph) {
     if (type == "ZEPH_MAIN") {
       ++main_cards;
       configure_main_card(card);
+      main_card = card;
     } else if (type == "ZEPH_EID") {
       ++eid_cards;
       configure_eid_card(card);
@@ -129,6 +201,7 @@ void configure_platform_cards(ust_block* zeph) {
     }
   }
   if (main_cards != 1 || aux_cards > 1 || eid_cards > 1) invalid_card_set();
+  check_unplaced_channels(main_card);
 }
 
 void configure_aux_card(ust_block* card) {
@@ -229,6 +302,8 @@ void configure_main_card(ust_block* card) {
     ust_block* b = pin_block(card, i);
     if (!b) continue;
     const std::string& type = b->type();
+    if (type == "ZEPH_B_IN" || type == "ZEPH_B_OUT" || type == "ZEPH_ANALOG" || type == "ZEPH_TEMPERATURE")
+      placed.insert(b);
     if (type == "ZEPH_B_IN")
       assign_b_in_channels(b);
     else if (type == "ZEPH_B_OUT")
