@@ -16,6 +16,7 @@
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/util.h"
+#include "core/value_checks.h"
 #include "service/strings.h"
 
 std::vector<curve_table_entry> curve_tables;
@@ -353,9 +354,9 @@ void uds_define(const ust_block* b, char role, const std::string& symbol) {
 // ---------------------------------------------------------------------------
 
 // A curve switched off by a constant enable writes no per-cycle code, but
-// its tables (and their UDS names) are written as for a running curve: they
-// are data that the HMI array rows, a J1939_CURV and the UDS description
-// read whatever the curve's enable.
+// when other code reads its tables (the HMI array rows, a J1939_CURV, the UDS
+// description) they are written, with their UDS names, as for a running
+// curve: they are data, whatever the curve's enable.
 
 namespace cc2 {
 enum { B_ENABLE = 1, OUT, HMI_VAL, NUM_PTS, X_IN, FILE, X_TABLE, Z_TABLE, LAST_X };
@@ -364,6 +365,7 @@ enum { B_ENABLE = 1, OUT, HMI_VAL, NUM_PTS, X_IN, FILE, X_TABLE, Z_TABLE, LAST_X
 void cal_curve2(ust_block* b) {
   using namespace cc2;
   const bool on = enable_open(b, fld(b, B_ENABLE));
+  if (!on && !curve_tables_read(b)) return;
   pragma_open(simulate_mode);
   curve_block cb{b, "CAL_CURVE2", "", HMI_VAL, true};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
@@ -433,6 +435,7 @@ void check_y_table(const curve_block& cb, const table_spec& y, int num_y_slot) {
 void cal_curve3(ust_block* b) {
   using namespace cc3;
   const bool on = enable_open(b, fld(b, B_ENABLE));
+  if (!on && !curve_tables_read(b)) return;
   pragma_open(simulate_mode);
   curve_block cb{b, "CAL_CURVE3", fld(b, FILE).value, HMI_VAL, true};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 200, true);
@@ -496,6 +499,7 @@ enum {
 void a_curve2(ust_block* b) {
   using namespace ac2;
   const bool on = enable_open(b, fld(b, B_ENABLE));
+  if (!on && !curve_tables_read(b)) return;
   curve_block cb{b, "A_CURVE2", fld(b, FILE).value, HMI_VAL, false};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
   con("\nreading A_CURVE2 file %s: [X=%s]\n", cb.file.c_str(), x.name.c_str());
@@ -570,6 +574,7 @@ enum {
 void a_curve3(ust_block* b) {
   using namespace ac3;
   const bool on = enable_open(b, fld(b, B_ENABLE));
+  if (!on && !curve_tables_read(b)) return;
   curve_block cb{b, "A_CURVE3", fld(b, FILE).value, HMI_VAL, false};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
   table_spec y = make_table(b, CURVE_ROLE_Y, Y_TABLE, 1000, true);

@@ -29,7 +29,7 @@ int tcp_mod_port_count = 0;
 
 namespace {
 
-// The channel blocks and the groups that a pin of the cards has placed.
+// The channel blocks and the temperature group that a pin of the cards has placed.
 std::set<const ust_block*> placed;
 
 // The block that pin i of a card or group names: field 3 i (each pin field
@@ -105,57 +105,40 @@ void can_port(ust_block* port, int index) {
   }
 }
 
-// The hardware a channel block addresses with its channel number: blocks of
-// one kind on one channel number share the hardware behind it.
-const char* channel_kind(ust_block* b) {
-  const std::string& t = b->type();
-  if (t == "AI_TEMPERATURE") return "temperature";
-  if (t == "AI_CJ_ZEPH") return "cold-junction";
-  if (t == "AN_IN" || t == "AI_INTRVL" || t == "AI_EGO") return "analog input";
-  if (t == "AO_ZEPH") return "analog output";
-  if (t == "AI_UEGO") return "UEGO";
-  if (t == "BOOL_IN" || (t == "AI_PWM" && b->card_kind() == card_b_in)) return "boolean input";
-  if (t == "AI_PWM" || t == "AI_MPU_ENG") return "speed";
-  if (t == "BO_W_STS" || t == "AO_PWM" || t == "AO_PWM_FLT") return "boolean output";
-  if (t == "TRIG_OUT") return "trigger";
-  if (t == "BOOL_OUT") return "status light";
-  if (t == "STATUS_ZEPH") return "status";
-  if (t == "RTC") return "clock";
-  return nullptr;
+// The channel blocks whose code defines a state of their channel by its
+// number (a temperature input's "TempOpen_<channel>", in the target build):
+// two of them on one channel cannot be written.
+bool defines_channel_state(ust_block* b) {
+  return !simulate_mode && b->type() == "AI_TEMPERATURE" &&
+         platform_io::enable_of(b, false) != platform_io::enable_kind::off;
 }
 
-// The channel group one of whose pins names b; none when no group does.
+// The temperature group one of whose pins names b; none when no group does.
 ust_block* group_of(ust_block* b) {
-  static const std::pair<const char*, int> groups[] = {
-      {"ZEPH_B_IN", 16}, {"ZEPH_B_OUT", 36}, {"ZEPH_ANALOG", 41}, {"ZEPH_TEMPERATURE", 9}};
   ust_block* found = nullptr;
   walk_blocks(block_tree, [&](ust_block* g) {
-    for (const auto& [type, pins] : groups)
-      if (!found && g->type() == type)
-        for (int i = 0; i < pins; ++i)
-          if (pin_block(g, i) == b) found = g;
+    if (g->type() != "ZEPH_TEMPERATURE") return;
+    for (int i = 0; i < 9; ++i)
+      if (pin_block(g, i) == b) found = g;
   });
   return found;
 }
 
 // A channel block that no pin places keeps channel 0. When another block of
-// its kind has that channel too, the two would address one piece of hardware
-// (and a temperature input's channel state would be defined twice): the run
-// is refused, naming the main card's connector when the block's group is on
-// no card, else the block.
+// its kind has that channel too, the channel's state would be defined twice:
+// the run is refused, naming the main card's connector when the block's group
+// is on no card, else the block.
 void check_unplaced_channels(ust_block* main_card) {
   std::vector<ust_block*> blocks;
   walk_blocks(block_tree, [&](ust_block* b) {
-    // A block switched off by a constant enable reads and writes no channel.
-    if (channel_kind(b) && platform_io::enable_of(b, false) != platform_io::enable_kind::off) blocks.push_back(b);
+    if (defines_channel_state(b)) blocks.push_back(b);
   });
   for (ust_block* b : blocks) {
     if (placed.count(b)) continue;
     for (ust_block* other : blocks) {
       if (other == b || other->channel_number() != b->channel_number()) continue;
-      if (std::string(channel_kind(other)) != channel_kind(b)) continue;
-      const std::string shared = "has no " + std::string(channel_kind(b)) + " channel of its own: it shares channel " +
-                                 std::to_string(b->channel_number()) + " with " + other->name;
+      const std::string shared =
+          "has no channel of its own: it shares channel " + std::to_string(b->channel_number()) + " with " + other->name;
       ust_block* group = group_of(b);
       if (group && !placed.count(group))
         if (ust_fld* connector = find_block_field(main_card, group->type().c_str()))
@@ -302,16 +285,16 @@ void configure_main_card(ust_block* card) {
     ust_block* b = pin_block(card, i);
     if (!b) continue;
     const std::string& type = b->type();
-    if (type == "ZEPH_B_IN" || type == "ZEPH_B_OUT" || type == "ZEPH_ANALOG" || type == "ZEPH_TEMPERATURE")
-      placed.insert(b);
     if (type == "ZEPH_B_IN")
       assign_b_in_channels(b);
     else if (type == "ZEPH_B_OUT")
       assign_b_out_channels(b);
     else if (type == "ZEPH_ANALOG")
       assign_analog_channels(b);
-    else if (type == "ZEPH_TEMPERATURE")
+    else if (type == "ZEPH_TEMPERATURE") {
+      placed.insert(b);
       assign_temperature_channels(b);
+    }
     else if (type == "ZEPH_ETH_CFG")
       configure_ethernet_ports(b);
     else if (type == "MAIN_SS_DF")

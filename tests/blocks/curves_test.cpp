@@ -150,19 +150,14 @@ TEST(CalCurve2, SimulationTablesAreSetAtStartUp) {
   EXPECT_EQ(a.compile_check(), "");
 }
 
-// A curve switched off by a constant has no per-cycle code, but its tables
-// are declared as for a running curve: the HMI arrays, a J1939_CURV and the
-// UDS description read them.
-TEST(CalCurve2, DisabledBlockWritesItsTablesButNoCode) {
+TEST(CalCurve2, DisabledBlockWritesNothing) {
   curve_app a;
-  a.read(cal2("C1", "Curves.m", "XT", "ZT2", "4", "FALSE"));
+  a.read(cal2("C1", "nofile.m", "XT", "ZT2", "4", "FALSE"));
   ust_block* b = a.block("C1");
   tbt::outcome o = tbt::run([&] { tbt::gen(b); });
-  EXPECT_EQ(o.code, -1) << o.out;
+  EXPECT_EQ(o.code, -1);
+  EXPECT_EQ(o.out, "");
   EXPECT_EQ(a.g.code(), "");
-  EXPECT_EQ(a.text("tmp_hdr.h"), "extern float Curves_mXT_CXtab[];\nextern float Curves_mZT2_CZtab[];\n");
-  EXPECT_EQ(adapt_curve_count, 2);
-  EXPECT_EQ(a.compile_check(), "");
   ram_opt_dummies = 1;
   EXPECT_EQ(tbt::run([&] { tbt::gen(b); }).code, 2);
 }

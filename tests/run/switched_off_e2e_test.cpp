@@ -81,18 +81,29 @@ TEST(SwitchedOffRun, ACurvesTablesAreWrittenForTheirReaders) {
 }
 
 // The settings that a switched-off curve's tables are written from are
-// judged as for a running curve.
-TEST(SwitchedOffRun, ACurvesTableSettingsAreJudged) {
-  e2e::workdir w;
-  w.write("data.crv", curve_data);
-  w.write("app.CDR", app::file(platform({}) + template_block("A_CURVE2", "S.K",
-                                                             {{"RATEGRP", rg("10")},
-                                                              {"B_ENABLE", "FALSE"},
-                                                              {"FILE", "data.crv"},
-                                                              {"X_TABLE", "XT"}})));
-  const e2e::result r = w.run({"app", "AUTORUN"});
-  EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(contains(r.out, "\n\nERROR:  S.K.NUM_PTS: '' is empty: the input needs a link or a value\n\n")) << r.out;
+// judged as for a running curve when others read the tables; a curve that
+// nothing reads writes nothing, and its settings are left alone.
+TEST(SwitchedOffRun, ACurvesTableSettingsAreJudgedWhenItsTablesAreRead) {
+  load_template_table();
+  const std::string curve = template_block("A_CURVE2", "S.K",
+                                           {{"RATEGRP", rg("10")}, {"B_ENABLE", "FALSE"}, {"FILE", "data.crv"},
+                                            {"X_TABLE", "XT"}});
+  const std::string point = template_block("HMI_PT", "S.H", {{"VAR", "S.K.HMI_VAL"}, {"UNITS", "\"bar\""}});
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read ? "read" : "not read");
+    e2e::workdir w;
+    w.write("data.crv", curve_data);
+    w.write("app.CDR", app::file(platform({}) + curve + (read ? point : "")));
+    const e2e::result r = w.run({"app", "AUTORUN"});
+    if (read) {
+      EXPECT_EQ(r.code, 2);
+      EXPECT_TRUE(contains(r.out, "\n\nERROR:  S.K.NUM_PTS: '' is empty: the input needs a link or a value\n\n"))
+          << r.out;
+    } else {
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_FALSE(contains(w.read("tmp_hdr.h"), "_CXtab"));
+    }
+  }
 }
 
 namespace {
@@ -112,11 +123,13 @@ std::string status_light(const std::string& name) {
 
 }  // namespace
 
-// A channel block that no pin of the cards places keeps channel 0. Sharing
-// it with another block of its kind is refused, naming the main card's
-// connector that leaves the block's group on no card, or else the block; a
-// block on its own, or one switched off by a constant, is coded.
-TEST(SwitchedOffRun, AChannelBlockOnNoPinCannotShareItsChannel) {
+// A channel block that no pin of the cards places keeps channel 0. A
+// temperature input, whose code defines its channel's state, cannot share it
+// with another: the run is refused, naming the main card's connector that
+// leaves the block's group on no card, or else the block. One on its own,
+// one switched off by a constant, and the other kinds, whose shared channel
+// the C takes, are coded.
+TEST(SwitchedOffRun, ATemperatureInputOnNoPinCannotShareItsChannel) {
   const std::string temps = template_block("ZEPH_TEMPERATURE", "P.TEMP", {{"RTD_TC1", "P.T1"}, {"RTD_TC2", "P.T2"}}) +
                             temperature("P.T1") + temperature("P.T2");
   const std::string one_temp = template_block("ZEPH_TEMPERATURE", "P.TEMP", {{"RTD_TC1", "P.T1"}}) + temperature("P.T1");
@@ -128,22 +141,19 @@ TEST(SwitchedOffRun, AChannelBlockOnNoPinCannotShareItsChannel) {
   };
   const row rows[] = {
       {"temperature connector empty", platform({}) + temps, 2,
-       "P.MAIN.ZEPH_TEMPERATURE: '' leaves the group P.TEMP on no card, so P.T1 has no temperature channel of its "
-       "own: it shares channel 0 with P.T2"},
+       "P.MAIN.ZEPH_TEMPERATURE: '' leaves the group P.TEMP on no card, so P.T1 has no channel of its own: it "
+       "shares channel 0 with P.T2"},
       {"temperature connector set", platform({{"ZEPH_TEMPERATURE", "P.TEMP"}}) + temps, 0, ""},
       {"a second temperature block on no pin", platform({{"ZEPH_TEMPERATURE", "P.TEMP"}}) + one_temp + temperature("P.T2"),
-       2, "P.T2: is on no pin of the cards, so it has no temperature channel of its own: it shares channel 0 with P.T1"},
+       2, "P.T2: is on no pin of the cards, so it has no channel of its own: it shares channel 0 with P.T1"},
       {"the second one switched off",
        platform({{"ZEPH_TEMPERATURE", "P.TEMP"}}) + one_temp + temperature("P.T2", "FALSE"), 0, ""},
       {"a temperature block alone on no pin", platform({}) + temperature("P.T2"), 0, ""},
-      {"two analog inputs on no pin", platform({}) + analog_in("P.A1") + analog_in("P.A2"), 2,
-       "P.A1: is on no pin of the cards, so it has no analog input channel of its own: it shares channel 0 with P.A2"},
+      {"two analog inputs on no pin", platform({}) + analog_in("P.A1") + analog_in("P.A2"), 0, ""},
       {"boolean-output connector empty",
        platform({}) + template_block("ZEPH_B_OUT", "P.BOUT", {{"STATUS_1_RED", "P.L1"}, {"STATUS_1_GRN", "P.L2"}}) +
            status_light("P.L1") + status_light("P.L2"),
-       2,
-       "P.MAIN.ZEPH_B_OUT: '' leaves the group P.BOUT on no card, so P.L1 has no status light channel of its own: "
-       "it shares channel 0 with P.L2"},
+       0, ""},
   };
   load_template_table();
   for (const row& c : rows) {
@@ -157,5 +167,51 @@ TEST(SwitchedOffRun, AChannelBlockOnNoPinCannotShareItsChannel) {
     } else {
       EXPECT_EQ(w.compile_generated(), "");
     }
+  }
+}
+
+// Fields that the program reads although a constant enable switches their
+// block off are judged as when it runs: an interval input opens its channel
+// with its interval and filter, a sampled tunable's start-up copies its
+// value, and LATCH_F codes whatever its enable.
+TEST(SwitchedOffRun, FieldsReadWhileSwitchedOffAreJudged) {
+  load_template_table();
+  auto intrvl = [](const char* interval) {
+    return template_block("AI_INTRVL", "S.X",
+                          {{"RATEGRP", rg("10")}, {"B_ENABLE", "FALSE"}, {"INTERVAL", interval}, {"FLTR_CO_1", "0.5"},
+                           {"FLTR_CO_2", "0.5"}},
+                          {{"RPT", 2}});
+  };
+  auto samp_tune = [](const char* type, const char* tune) {
+    return template_block(type, "S.X", {{"RATEGRP", rg("10")}, {"B_ENABLE", "FALSE"}, {"TUNE", tune}});
+  };
+  auto latch_f = [](const char* trigger) {
+    return template_block("LATCH_F", "S.X", {{"RATEGRP", rg("10")}, {"B_ENABLE", "FALSE"}, {"TRIGGER", trigger},
+                                             {"RST", "FALSE"}});
+  };
+  struct row {
+    std::string block;
+    int code;
+    const char* message;
+  };
+  const row rows[] = {
+      {intrvl(""), 2, "S.X.INTERVAL: '' is empty: the input needs a link or a value"},
+      {intrvl("1000"), 0, ""},
+      {samp_tune("SAMP_TUNE", ""), 2, "S.X.TUNE: '' is empty: the input needs a link or a value"},
+      {samp_tune("SAMP_ITUNE", ""), 2, "S.X.TUNE: '' is empty: the input needs a link or a value"},
+      {samp_tune("SAMP_TUNE", "*5.0"), 0, ""},
+      {latch_f(""), 2, "S.X.TRIGGER: '' is empty: the input needs a link or a value"},
+      {latch_f("TRUE"), 0, ""},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.block.substr(0, c.block.find('\n')));
+    e2e::workdir w;
+    w.write("app.CDR", app::file(platform({}) + c.block));
+    const e2e::result r = w.run({"app", "AUTORUN"});
+    ASSERT_EQ(r.code, c.code) << r.out;
+    if (c.code == 2)
+      EXPECT_TRUE(contains(r.out, "\n\nERROR:  " + std::string(c.message) + "\n\n")) << r.out;
+    else
+      EXPECT_EQ(w.compile_generated(), "");
   }
 }
