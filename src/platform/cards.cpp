@@ -3,6 +3,8 @@
 // walk gives each I/O block its channel (and an AI_PWM block its card kind),
 // counts it for its group's I/O gathering, registers the controller's ports,
 // numbers the CAN ports and, on the target, writes the free-running thread.
+// A temperature input that no pin places, and that would share its channel
+// with another, is refused.
 #include "platform/cards.h"
 
 #include <set>
