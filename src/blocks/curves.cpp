@@ -16,6 +16,7 @@
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/util.h"
+#include "core/value_checks.h"
 #include "service/strings.h"
 
 std::vector<curve_table_entry> curve_tables;
@@ -352,13 +353,19 @@ void uds_define(const ust_block* b, char role, const std::string& symbol) {
 
 // ---------------------------------------------------------------------------
 
+// A curve switched off by a constant enable writes no per-cycle code, but
+// when other code reads its tables (the HMI array rows, a J1939_CURV, the UDS
+// description) they are written, with their UDS names, as for a running
+// curve: they are data, whatever the curve's enable.
+
 namespace cc2 {
 enum { B_ENABLE = 1, OUT, HMI_VAL, NUM_PTS, X_IN, FILE, X_TABLE, Z_TABLE, LAST_X };
 }
 
 void cal_curve2(ust_block* b) {
   using namespace cc2;
-  if (!enable_open(b, fld(b, B_ENABLE))) return;
+  const bool on = enable_open(b, fld(b, B_ENABLE));
+  if (!on && !curve_tables_read(b)) return;
   pragma_open(simulate_mode);
   curve_block cb{b, "CAL_CURVE2", "", HMI_VAL, true};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
@@ -397,8 +404,6 @@ void cal_curve2(ust_block* b) {
 
   register_table(cb, x);
   register_table(cb, z);
-  f_code->print("%s = Acurves_2(%s,%d,&%s,(float *)&%s_CXtab,(float *)&%s_CZtab);\n", val(b, OUT), val(b, X_IN),
-                x.count(), val(b, LAST_X), x.key.c_str(), z.key.c_str());
   if (pf_uds) {
     uds_define(b, 'X', x.key + "_CXtab");
     uds_define(b, 'Z', z.key + "_CZtab");
@@ -406,6 +411,9 @@ void cal_curve2(ust_block* b) {
     f_UDS_Header.print("extern float %s_CZtab[];\n", z.key.c_str());
   }
   pragma_close(simulate_mode);
+  if (!on) return;
+  f_code->print("%s = Acurves_2(%s,%d,&%s,(float *)&%s_CXtab,(float *)&%s_CZtab);\n", val(b, OUT), val(b, X_IN),
+                x.count(), val(b, LAST_X), x.key.c_str(), z.key.c_str());
   enable_close(fld(b, B_ENABLE));
 }
 
@@ -426,7 +434,8 @@ void check_y_table(const curve_block& cb, const table_spec& y, int num_y_slot) {
 
 void cal_curve3(ust_block* b) {
   using namespace cc3;
-  if (!enable_open(b, fld(b, B_ENABLE))) return;
+  const bool on = enable_open(b, fld(b, B_ENABLE));
+  if (!on && !curve_tables_read(b)) return;
   pragma_open(simulate_mode);
   curve_block cb{b, "CAL_CURVE3", fld(b, FILE).value, HMI_VAL, true};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 200, true);
@@ -463,10 +472,6 @@ void cal_curve3(ust_block* b) {
   register_table(cb, x);
   register_table(cb, y);
   register_table(cb, z);
-  f_code->print(
-      "%s = Acurves_3(%s, %s, %d, %d, &%s, &%s, (float *)&%s_CXtab, (float *)&%s_CYtab, (float *)&%s_CZtab);\n",
-      val(b, OUT), val(b, X_IN), val(b, Y_IN), x.count() + 1, y.count() + 1, val(b, LAST_X), val(b, LAST_Y),
-      x.key.c_str(), y.key.c_str(), z.key.c_str());
   if (pf_uds) {
     uds_define(b, 'X', x.key + "_CXtab");
     uds_define(b, 'Y', y.key + "_CYtab");
@@ -476,6 +481,11 @@ void cal_curve3(ust_block* b) {
     f_UDS_Header.print("extern float %s_CZtab[];\n", z.key.c_str());
   }
   pragma_close(simulate_mode);
+  if (!on) return;
+  f_code->print(
+      "%s = Acurves_3(%s, %s, %d, %d, &%s, &%s, (float *)&%s_CXtab, (float *)&%s_CYtab, (float *)&%s_CZtab);\n",
+      val(b, OUT), val(b, X_IN), val(b, Y_IN), x.count() + 1, y.count() + 1, val(b, LAST_X), val(b, LAST_Y),
+      x.key.c_str(), y.key.c_str(), z.key.c_str());
   enable_close(fld(b, B_ENABLE));
 }
 
@@ -488,7 +498,8 @@ enum {
 
 void a_curve2(ust_block* b) {
   using namespace ac2;
-  if (!enable_open(b, fld(b, B_ENABLE))) return;
+  const bool on = enable_open(b, fld(b, B_ENABLE));
+  if (!on && !curve_tables_read(b)) return;
   curve_block cb{b, "A_CURVE2", fld(b, FILE).value, HMI_VAL, false};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
   con("\nreading A_CURVE2 file %s: [X=%s]\n", cb.file.c_str(), x.name.c_str());
@@ -508,6 +519,13 @@ void a_curve2(ust_block* b) {
   const int n = x.count();
   declare_adaptive_table(cb, OUT, PERSISTANT, n, false);
   const char* cn = b->cname.c_str();
+  if (pf_uds) {
+    uds_define(b, 'X', x.key + "_CXtab");
+    uds_define(b, 'Z', b->cname + "_RZtab");
+    f_UDS_Header.print("extern float %s_CXtab[];\n", x.key.c_str());
+    f_UDS_Header.print("extern float %s_RZtab[];\n", cn);
+  }
+  if (!on) return;
   f_code->print("%s = Acurves_2(%s,%d,&%s,(float *)&%s_CXtab,(float *)&%s_RZtab);\n", val(b, OUT), val(b, X_IN), n,
                 val(b, LAST_X), x.key.c_str(), cn);
   if (fld(b, LD_DFLT).linked()) {
@@ -543,12 +561,6 @@ void a_curve2(ust_block* b) {
     f_code->print("   %s = FALSE;\n", val(b, SET_Z_TMP));
     f_code->print("}\n");
   }
-  if (pf_uds) {
-    uds_define(b, 'X', x.key + "_CXtab");
-    uds_define(b, 'Z', b->cname + "_RZtab");
-    f_UDS_Header.print("extern float %s_CXtab[];\n", x.key.c_str());
-    f_UDS_Header.print("extern float %s_RZtab[];\n", cn);
-  }
   enable_close(fld(b, B_ENABLE));
 }
 
@@ -561,7 +573,8 @@ enum {
 
 void a_curve3(ust_block* b) {
   using namespace ac3;
-  if (!enable_open(b, fld(b, B_ENABLE))) return;
+  const bool on = enable_open(b, fld(b, B_ENABLE));
+  if (!on && !curve_tables_read(b)) return;
   curve_block cb{b, "A_CURVE3", fld(b, FILE).value, HMI_VAL, false};
   table_spec x = make_table(b, CURVE_ROLE_X, X_TABLE, 1000, true);
   table_spec y = make_table(b, CURVE_ROLE_Y, Y_TABLE, 1000, true);
@@ -589,6 +602,15 @@ void a_curve3(ust_block* b) {
   const int n = x.count() * y.count();
   declare_adaptive_table(cb, OUT, PERSISTANT, n, true);
   const char* cn = b->cname.c_str();
+  if (pf_uds) {
+    uds_define(b, 'X', x.key + "_CXtab");
+    uds_define(b, 'Y', y.key + "_CYtab");
+    uds_define(b, 'Z', b->cname + "_RZtab");
+    f_UDS_Header.print("extern float %s_CXtab[];\n", x.key.c_str());
+    f_UDS_Header.print("extern float %s_CYtab[];\n", y.key.c_str());
+    f_UDS_Header.print("extern float %s_RZtab[];\n", cn);
+  }
+  if (!on) return;
   f_code->print(
       "%s = Acurves_3(%s, %s, %d, %d, &%s, &%s, (float *)&%s_CXtab, (float *)&%s_CYtab, (float *)&%s_RZtab);\n",
       val(b, OUT), val(b, X_IN), val(b, Y_IN), x.count() + 1, y.count() + 1, val(b, LAST_X), val(b, LAST_Y),
@@ -630,14 +652,6 @@ void a_curve3(ust_block* b) {
     f_code->print("{\n");
     f_code->print("   %s = FALSE;\n", val(b, SET_Z_TMP));
     f_code->print("}\n");
-  }
-  if (pf_uds) {
-    uds_define(b, 'X', x.key + "_CXtab");
-    uds_define(b, 'Y', y.key + "_CYtab");
-    uds_define(b, 'Z', b->cname + "_RZtab");
-    f_UDS_Header.print("extern float %s_CXtab[];\n", x.key.c_str());
-    f_UDS_Header.print("extern float %s_CYtab[];\n", y.key.c_str());
-    f_UDS_Header.print("extern float %s_RZtab[];\n", cn);
   }
   enable_close(fld(b, B_ENABLE));
 }

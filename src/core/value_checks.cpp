@@ -11,6 +11,7 @@
 
 #include "core/coder.h"
 #include "core/declared_names.h"
+#include "core/platform.h"
 #include "core/rc.h"
 #include "core/storage.h"
 #include "core/util.h"
@@ -390,8 +391,10 @@ void require_in_range(const ust_block* b, const ust_fld& f) {
 
 namespace {
 
-// A block switched off by a constant enable writes nothing of its inputs.
+// A block switched off by a constant enable writes nothing of its inputs
+// (LATCH_F, whose code takes no notice of a constant enable, is never off).
 bool switched_off(ust_block* b) {
+  if (b->type() == "LATCH_F") return false;
   const ust_fld* en = find_block_field(b, "B_ENABLE");
   return en && en->tpl && has(en->tpl->dir, '<') && is_constant_value(*en) && !iequals(field_text(*en), "TRUE");
 }
@@ -468,6 +471,25 @@ bool needs_a_value(const ust_block* b, const ust_fld& f) {
         letter == 'S'))
     return false;
   return !empty_reads_as_default().count(key);
+}
+
+// Fields that the program still reads when a constant enable switches their
+// block off: an interval input opens its channel with its interval and
+// filter; a sampled tunable's start-up copies its value; a curve whose tables
+// others read writes them.
+bool read_when_switched_off(ust_block* b, const fld_template& t) {
+  static const std::set<field_key> always = {
+      {"AI_INTRVL", "INTERVAL"}, {"AI_INTRVL", "FLTR_CO_"}, {"SAMP_TUNE", "TUNE"}, {"SAMP_ITUNE", "TUNE"}};
+  if (always.count({b->type(), t.name})) return true;
+  static const std::set<field_key> tables = {
+      {"A_CURVE2", "NUM_PTS"},      {"A_CURVE2", "FILE"},         {"A_CURVE2", "X_TABLE"},
+      {"A_CURVE3", "NUM_X_PTS"},    {"A_CURVE3", "NUM_Y_PTS"},    {"A_CURVE3", "FILE"},
+      {"A_CURVE3", "X_TABLE"},      {"A_CURVE3", "Y_TABLE"},      {"CAL_CURVE2", "NUM_PTS"},
+      {"CAL_CURVE2", "FILE"},       {"CAL_CURVE2", "X_TABLE"},    {"CAL_CURVE2", "Z_TABLE"},
+      {"CAL_CURVE3", "NUM_X_PTS"},  {"CAL_CURVE3", "NUM_Y_PTS"},  {"CAL_CURVE3", "FILE"},
+      {"CAL_CURVE3", "X_TABLE"},    {"CAL_CURVE3", "Y_TABLE"},    {"CAL_CURVE3", "Z_TABLE"},
+  };
+  return tables.count({b->type(), t.name}) && curve_tables_read(b);
 }
 
 // The shared-memory region blocks end their element lists at the first blank
@@ -567,22 +589,27 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       continue;
     }
     if (!f.tpl->has_line()) continue;
-    if (check_empty) {
+    // A switched-off block's fields that the program reads anyway are judged
+    // as when it runs, and must not be empty (its generator, which would
+    // judge them, writes nothing).
+    const bool read_anyway = !switched_on && read_when_switched_off(b, *f.tpl);
+    const bool judged = check_empty || read_anyway;
+    if (judged) {
       if (const entry_rule* rule = entry_rule_of(b, *f.tpl))
         check_entry(b, recs, f, *rule);
-      else if (needs_a_value(b, f))
+      else if (needs_a_value(b, f) || read_anyway)
         require_input(b, f);
     }
     if (is_constant_value(f)) {
       // A setting that takes only a tunable is written where the code takes
       // its address (a PID's gains): a constant has none (VLSPL and EXTERN
       // give storage, as a tunable has).
-      if (check_empty && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
+      if (judged && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
         refuse_field_value(b, f, why_not_tunable);
       check_constant(b, f, field_text(f), false);
       if (sizes_xcp_tables(b, *f.tpl)) check_table_size(b, f);
     } else if (is_tunable_value(f) && !(f.src && f.src != &f)) {
-      if (switched_on) check_tunable_setting(b, f);
+      if (switched_on || read_anyway) check_tunable_setting(b, f);
       if (f.tpl->type_letter() == 'C') continue;
       const std::string& v = field_text(f);
       if (!v.empty() && (v[0] == '*' || v[0] == '#')) check_constant(b, f, v.substr(1), true);
@@ -591,6 +618,20 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
 }
 
 }  // namespace
+
+bool curve_tables_read(ust_block* curve) {
+  if (pf_uds) return true;
+  bool read = false;
+  walk_blocks(block_tree, [&](ust_block* b) {
+    const std::string& t = b->type();
+    const char* name = t == "HMI_PT" || t == "HMI_ENUM" ? "VAR" : t == "J1939_CURV" ? "CURVE_BLK" : nullptr;
+    const ust_fld* f = name ? find_block_field(b, name) : nullptr;
+    if (!f) return;
+    const ust_fld* src = f->src ? f->src : f->has_refname() ? find_field_ref(f->refname(), nullptr) : nullptr;
+    if (src && src->blk == curve) read = true;
+  });
+  return read;
+}
 
 void check_field_values() {
   walk_blocks(block_tree, [](ust_block* b) {

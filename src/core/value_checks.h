@@ -76,8 +76,15 @@ void require_input(const ust_block* b, const ust_fld& f);
 // the template's range "(lo hi)"; linked and tunable values are not judged.
 void require_in_range(const ust_block* b, const ust_fld& f);
 
+// Whether other code reads a curve block's data tables: the HMI points on
+// its HMI_VAL output, a J1939_CURV linked to it, the UDS description (which
+// names any curve's tables). A curve switched off by a constant enable writes
+// its tables only then.
+bool curve_tables_read(ust_block* curve);
+
 // After the inputs are linked: every input that reads a dotted reference
 // must read an output, every constant (and a tunable's first value) must be
 // of its field's kind, and an input the code reads as written must not be
-// left empty unless its block is switched off.
+// left empty unless its block is switched off (and its program does not read
+// it all the same).
 void check_field_values();

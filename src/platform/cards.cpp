@@ -3,15 +3,20 @@
 // walk gives each I/O block its channel (and an AI_PWM block its card kind),
 // counts it for its group's I/O gathering, registers the controller's ports,
 // numbers the CAN ports and, on the target, writes the free-running thread.
+// A temperature input that no pin places, and that would share its channel
+// with another, is refused.
 #include "platform/cards.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/coder.h"
 #include "core/files.h"
 #include "core/model.h"
 #include "core/platform.h"
 #include "core/rategroups.h"
+#include "core/value_checks.h"
 #include "platform/freerun.h"
 #include "platform/freerun_pieces.h"
 #include "platform/io_addressing.h"
@@ -26,6 +31,9 @@ int tcp_mod_port_count = 0;
 
 namespace {
 
+// The channel blocks and the temperature group that a pin of the cards has placed.
+std::set<const ust_block*> placed;
+
 // The block that pin i of a card or group names: field 3 i (each pin field
 // is followed by its description and identifier texts); none when the pin
 // is empty or names no block.
@@ -37,6 +45,7 @@ ust_block* pin_block(ust_block* card, int i) {
 
 // A channel block of a group: its channel, counted for the group's I/O gathering.
 void assign_channel(ust_block* b, int channel) {
+  placed.insert(b);
   b->channel_number() = channel;
   if (b->rg >= 0 && b->rg < num_rate_groups) ++rate_group_table[b->rg].n_gather;
 }
@@ -98,9 +107,55 @@ void can_port(ust_block* port, int index) {
   }
 }
 
+// The channel blocks whose code defines a state of their channel by its
+// number (a temperature input's "TempOpen_<channel>", in the target build):
+// two of them on one channel cannot be written.
+bool defines_channel_state(ust_block* b) {
+  return !simulate_mode && b->type() == "AI_TEMPERATURE" &&
+         platform_io::enable_of(b, false) != platform_io::enable_kind::off;
+}
+
+// The temperature group one of whose pins names b; none when no group does.
+ust_block* group_of(ust_block* b) {
+  ust_block* found = nullptr;
+  walk_blocks(block_tree, [&](ust_block* g) {
+    if (g->type() != "ZEPH_TEMPERATURE") return;
+    for (int i = 0; i < 9; ++i)
+      if (pin_block(g, i) == b) found = g;
+  });
+  return found;
+}
+
+// A channel block that no pin places keeps channel 0. When another block of
+// its kind has that channel too, the channel's state would be defined twice:
+// the run is refused, naming the main card's connector when the block's group
+// is on no card, else the block.
+void check_unplaced_channels(ust_block* main_card) {
+  std::vector<ust_block*> blocks;
+  walk_blocks(block_tree, [&](ust_block* b) {
+    if (defines_channel_state(b)) blocks.push_back(b);
+  });
+  for (ust_block* b : blocks) {
+    if (placed.count(b)) continue;
+    for (ust_block* other : blocks) {
+      if (other == b || other->channel_number() != b->channel_number()) continue;
+      const std::string shared =
+          "has no channel of its own: it shares channel " + std::to_string(b->channel_number()) + " with " + other->name;
+      ust_block* group = group_of(b);
+      if (group && !placed.count(group))
+        if (ust_fld* connector = find_block_field(main_card, group->type().c_str()))
+          refuse_field_value(main_card, *connector,
+                             "leaves the group " + group->name + " on no card, so " + b->name + " " + shared);
+      con("\n\nERROR:  %s: is on no pin of the cards, so it %s\n\n", b->name.c_str(), shared.c_str());
+      coder_exit(2);
+    }
+  }
+}
+
 }  // namespace
 
 void reset_platform_state() {
+  placed.clear();
   ai_intrvl_table = {};
   ai_ego_count = 0;
   trig_out_max_rg = 0;
@@ -112,6 +167,7 @@ void reset_platform_state() {
 
 void configure_platform_cards(ust_block* zeph) {
   int main_cards = 0, aux_cards = 0, eid_cards = 0;
+  ust_block* main_card = nullptr;
   for (int slot = 0; slot < 3 && slot < zeph->nflds(); ++slot) {
     const std::string& name = zeph->flds[static_cast<size_t>(slot)].value;
     ust_block* card = name.empty() ? nullptr : find_block(block_tree, name);
@@ -120,6 +176,7 @@ void configure_platform_cards(ust_block* zeph) {
     if (type == "ZEPH_MAIN") {
       ++main_cards;
       configure_main_card(card);
+      main_card = card;
     } else if (type == "ZEPH_EID") {
       ++eid_cards;
       configure_eid_card(card);
@@ -129,6 +186,7 @@ void configure_platform_cards(ust_block* zeph) {
     }
   }
   if (main_cards != 1 || aux_cards > 1 || eid_cards > 1) invalid_card_set();
+  check_unplaced_channels(main_card);
 }
 
 void configure_aux_card(ust_block* card) {
@@ -235,8 +293,10 @@ void configure_main_card(ust_block* card) {
       assign_b_out_channels(b);
     else if (type == "ZEPH_ANALOG")
       assign_analog_channels(b);
-    else if (type == "ZEPH_TEMPERATURE")
+    else if (type == "ZEPH_TEMPERATURE") {
+      placed.insert(b);
       assign_temperature_channels(b);
+    }
     else if (type == "ZEPH_ETH_CFG")
       configure_ethernet_ports(b);
     else if (type == "MAIN_SS_DF")
