@@ -486,12 +486,14 @@ const std::set<field_key>& code_needs_a_value() {
 
 // Fields the code reads only while another field of the block asks for
 // them: an adaptive curve's adaptation values while its SET_Z is linked, a
-// 2-D curve's biases while it reads no data file. Empty then, they are
-// refused as code_needs_a_value's.
+// 2-D curve's biases, and the X of every point but a curve's first (each
+// compared with the input), while it reads no data file. Empty then, they
+// are refused as code_needs_a_value's.
 struct read_while {
   field_key key;
   const char* other;
   bool while_linked;  // else: while the other field is empty
+  bool first_entry = true;  // also the first entry of its list
 };
 const read_while* read_while_of(const field_key& key) {
   static const read_while rules[] = {
@@ -501,6 +503,7 @@ const read_while* read_while_of(const field_key& key) {
       {{"A_CURVE3", "SEL_X"}, "SET_Z", true},     {{"A_CURVE3", "NEW_Z"}, "SET_Z", true},
       {{"A_CURVE3", "HI_LIM"}, "SET_Z", true},    {{"A_CURVE3", "LO_LIM"}, "SET_Z", true},
       {{"A_CURVE3", "SLEW_RATE"}, "SET_Z", true}, {{"CURVE_2D_S", "BIAS_"}, "FILE", false},
+      {{"CURVE_2D_S", "X_"}, "FILE", false, false},
   };
   for (const read_while& r : rules)
     if (r.key == key) return &r;
@@ -637,8 +640,8 @@ const std::map<field_key, const char*>& empty_coped_with() {
       {{"A_TUNE", "LO_LIM"}, coder_only}, {{"A_TUNE", "HI_LIM"}, coder_only},
       {{"I_TUNE", "LO_LIM"}, coder_only}, {{"I_TUNE", "HI_LIM"}, coder_only},
       {{"T_TUNE", "LO_LIM"}, coder_only}, {{"T_TUNE", "HI_LIM"}, coder_only},
-      // A 2-D curve's points: storage that starts at 0.
-      {{"CURVE_2D_S", "X_"}, start_up}, {{"CURVE_2D_S", "Y_"}, start_up},
+      // A 2-D curve's Y values: storage that starts at 0.
+      {{"CURVE_2D_S", "Y_"}, start_up},
       // Tunable settings of the ':=' kind: their storage starts at 0.
       {{"A_FORCE", "TUNE"}, start_up}, {{"B_FORCE", "TUNE"}, start_up},
       {{"B_CTL_T", "MAN_SP"}, start_up}, {{"LAG", "LAG_TAU"}, start_up},
@@ -653,13 +656,32 @@ const std::map<field_key, const char*>& empty_coped_with() {
       {{"B16_TO_A", "IN_11_"}, skipped}, {{"B16_TO_A", "IN_12_"}, skipped},
       {{"B16_TO_A", "IN_13_"}, skipped}, {{"B16_TO_A", "IN_14_"}, skipped},
       {{"B16_TO_A", "IN_15_"}, skipped}, {{"B16_TO_A", "IN_16_"}, skipped},
+      {{"B32_TO_I", "IN_1_"}, skipped}, {{"B32_TO_I", "IN_2_"}, skipped},
+      {{"B32_TO_I", "IN_3_"}, skipped}, {{"B32_TO_I", "IN_4_"}, skipped},
+      {{"B32_TO_I", "IN_5_"}, skipped}, {{"B32_TO_I", "IN_6_"}, skipped},
+      {{"B32_TO_I", "IN_7_"}, skipped}, {{"B32_TO_I", "IN_8_"}, skipped},
+      {{"B32_TO_I", "IN_9_"}, skipped}, {{"B32_TO_I", "IN_10_"}, skipped},
+      {{"B32_TO_I", "IN_11_"}, skipped}, {{"B32_TO_I", "IN_12_"}, skipped},
+      {{"B32_TO_I", "IN_13_"}, skipped}, {{"B32_TO_I", "IN_14_"}, skipped},
+      {{"B32_TO_I", "IN_15_"}, skipped}, {{"B32_TO_I", "IN_16_"}, skipped},
+      {{"B32_TO_I", "IN_17_"}, skipped}, {{"B32_TO_I", "IN_18_"}, skipped},
+      {{"B32_TO_I", "IN_19_"}, skipped}, {{"B32_TO_I", "IN_20_"}, skipped},
+      {{"B32_TO_I", "IN_21_"}, skipped}, {{"B32_TO_I", "IN_22_"}, skipped},
+      {{"B32_TO_I", "IN_23_"}, skipped}, {{"B32_TO_I", "IN_24_"}, skipped},
+      {{"B32_TO_I", "IN_25_"}, skipped}, {{"B32_TO_I", "IN_26_"}, skipped},
+      {{"B32_TO_I", "IN_27_"}, skipped}, {{"B32_TO_I", "IN_28_"}, skipped},
+      {{"B32_TO_I", "IN_29_"}, skipped}, {{"B32_TO_I", "IN_30_"}, skipped},
+      {{"B32_TO_I", "IN_31_"}, skipped}, {{"B32_TO_I", "IN_32_"}, skipped},
       // Texts: string inputs and settings, prompts, messages, a password.
       {{"S_COMPARE", "IN_1"}, text}, {{"S_COMPARE", "IN_2"}, text}, {{"S_LIST", "IN_"}, text},
       {{"S_MUX_N_1", "IN_"}, text}, {{"S_MUX_S_N", "IN_"}, text}, {{"S_NAME", "IN"}, text},
       {{"S_SW", "NC"}, text}, {{"S_SW", "NO"}, text}, {{"B_TO_STR", "MSG_"}, text},
-      {{"I_TO_STR", "D_MSG"}, text}, {{"I_TO_STR", "MSG_"}, text}, {{"SH_MEM_PROD", "STRING_"}, text},
-      {{"SH_MEM_CONS", "S_DFLT_"}, text}, {{"QSERV_HDR", "PROMPT"}, text}, {{"SAMP_CTUNE", "TUNE"}, text},
+      {{"I_TO_STR", "D_MSG"}, text}, {{"I_TO_STR", "MSG_"}, text},
+      {{"QSERV_HDR", "PROMPT"}, text}, {{"SAMP_CTUNE", "TUNE"}, text},
       {{"PASSWORD", "PWD_VAL"}, zero},
+      // The shared-memory lists end at their first blank entry.
+      {{"SH_MEM_PROD", "STRING_"}, "a blank entry ends its list"},
+      {{"SH_MEM_CONS", "S_DFLT_"}, "a blank entry ends its list"},
       // A statement of a statements block: an empty one is the empty statement.
       {{"CALC_PLUS", "FUNCT_"}, "an empty statement"},
   };
@@ -715,7 +737,8 @@ const ust_fld* top_field(const ust_block* b, std::string_view name) {
 void check_read_while(const ust_block* b, const ust_fld& f, const read_while& rule) {
   const ust_fld* other = top_field(b, rule.other);
   const bool read = other && (rule.while_linked ? other->src && other->src != other : is_empty_value(*other));
-  if (read) require_value(b, f);
+  const bool first = f.name.size() > 2 && f.name.compare(f.name.size() - 2, 2, "_1") == 0;
+  if (read && (rule.first_entry || !first)) require_value(b, f);
 }
 
 // With every entry of such a list empty, its first entry is refused.
