@@ -577,10 +577,10 @@ const std::set<field_key>& refused_by_their_generators() {
 // Fields without a template default whose generator writes code that
 // compiles when they are left empty, with why.
 const std::map<field_key, const char*>& empty_coped_with() {
-  static const char* const zero = "written as the number the coder reads, 0";
-  static const char* const skipped = "written only when given or linked";
+  static const char* const zero = "written as 0, the number the coder reads of an empty text";
+  static const char* const skipped = "left out of the code (or of its list) when empty";
   static const char* const coder_only = "read only by the coder, as a number (0)";
-  static const char* const text = "written as a text, the empty string";
+  static const char* const text = "written as the empty string";
   static const char* const start_up = "its storage starts at 0";
   static const std::map<field_key, const char*> table = {
       // Fieldbus I/O scaling, read as numbers when the record tables are
@@ -598,9 +598,9 @@ const std::map<field_key, const char*>& empty_coped_with() {
       {{"FBUS_INITB", "INIT_B_"}, skipped},
       // Modbus master: the scan period and start addresses as numbers, the
       // written values only when given.
-      {{"MODBUS_M", "SCAN_RATE"}, zero}, {{"MODBUS_M", "BW_ADD_"}, zero},
-      {{"MODBUS_M", "BR_ADD_"}, zero}, {{"MODBUS_M", "AR_ADD_"}, zero},
-      {{"MODBUS_M", "AW_ADD_"}, zero}, {{"MODBUS_M", "BW_V_"}, skipped},
+      {{"MODBUS_M", "SCAN_RATE"}, zero}, {{"MODBUS_M", "BW_ADD_"}, skipped},
+      {{"MODBUS_M", "BR_ADD_"}, skipped}, {{"MODBUS_M", "AR_ADD_"}, skipped},
+      {{"MODBUS_M", "AW_ADD_"}, skipped}, {{"MODBUS_M", "BW_V_"}, skipped},
       {{"MODBUS_M", "AW_V_"}, skipped}, {{"MODBUS_S", "BR_V_"}, skipped},
       {{"MODBUS_S", "AR_V_"}, skipped},
       // The service link's serial ports and addresses; the interface's ports.
@@ -642,11 +642,11 @@ const std::map<field_key, const char*>& empty_coped_with() {
       {{"T_TUNE", "LO_LIM"}, coder_only}, {{"T_TUNE", "HI_LIM"}, coder_only},
       // A 2-D curve's Y values: storage that starts at 0.
       {{"CURVE_2D_S", "Y_"}, start_up},
-      // Tunable settings of the ':=' kind: their storage starts at 0.
-      {{"A_FORCE", "TUNE"}, start_up}, {{"B_FORCE", "TUNE"}, start_up},
-      {{"B_CTL_T", "MAN_SP"}, start_up}, {{"LAG", "LAG_TAU"}, start_up},
-      {{"LEAD", "LEAD_TAU"}, start_up}, {{"LEAD_LAG", "LAG_TAU"}, start_up},
-      {{"LEAD_LAG", "LEAD_TAU"}, start_up},
+      // Settings of the ':=' kind, a constant or a tunable's first value.
+      {{"A_FORCE", "TUNE"}, zero}, {{"B_FORCE", "TUNE"}, zero},
+      {{"B_CTL_T", "MAN_SP"}, zero}, {{"LAG", "LAG_TAU"}, zero},
+      {{"LEAD", "LEAD_TAU"}, zero}, {{"LEAD_LAG", "LAG_TAU"}, zero},
+      {{"LEAD_LAG", "LEAD_TAU"}, zero},
       // The bits of the packing blocks: a bit not given stays 0.
       {{"B16_TO_A", "IN_1_"}, skipped}, {{"B16_TO_A", "IN_2_"}, skipped},
       {{"B16_TO_A", "IN_3_"}, skipped}, {{"B16_TO_A", "IN_4_"}, skipped},
@@ -678,7 +678,7 @@ const std::map<field_key, const char*>& empty_coped_with() {
       {{"S_SW", "NC"}, text}, {{"S_SW", "NO"}, text}, {{"B_TO_STR", "MSG_"}, text},
       {{"I_TO_STR", "D_MSG"}, text}, {{"I_TO_STR", "MSG_"}, text},
       {{"QSERV_HDR", "PROMPT"}, text}, {{"SAMP_CTUNE", "TUNE"}, text},
-      {{"PASSWORD", "PWD_VAL"}, zero},
+      {{"PASSWORD", "PWD_VAL"}, "left out of its row's initialiser, which makes it 0"},
       // The shared-memory lists end at their first blank entry.
       {{"SH_MEM_PROD", "STRING_"}, "a blank entry ends its list"},
       {{"SH_MEM_CONS", "S_DFLT_"}, "a blank entry ends its list"},

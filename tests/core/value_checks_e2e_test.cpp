@@ -106,8 +106,13 @@ TEST(ValueChecks, EveryFieldLeftEmptyHasASide) {
   }
   EXPECT_GT(fields, 0);
   for (const int n : sides) EXPECT_GT(n, 0);
-  EXPECT_EQ(empty_value_of("I_ADD", *find_template(template_table, "I_ADD")->fields), std::nullopt)
-      << "the rate group has a line of its own kind";
+  // An I_ADD input reads as nothing added (the value checks refuse a list
+  // of none); the rate group's line is of a kind of its own.
+  const fld_template* f = find_template(template_table, "I_ADD")->fields;
+  EXPECT_EQ(empty_value_of("I_ADD", *f), std::nullopt) << f->name;
+  while (f && f->kind != 1) f = f->next;
+  ASSERT_TRUE(f && f->sub);
+  EXPECT_EQ(empty_value_of("I_ADD", *f->sub), empty_value::read_as_default) << f->sub->name;
 }
 
 // Values that compile are kept: bare names, negative and large integers of
