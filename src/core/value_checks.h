@@ -66,7 +66,8 @@ std::optional<std::string> canonical_integer_text(std::string_view text);
 // ('*') value (and with the few inputs whose value the coder reads): it reads the tunable's storage while it runs, or the coder
 // needs the number when it writes the program (an array size, a row of a
 // table, the layout of a message), where a tunable has only its storage
-// name to give; there the tunable mark is refused.
+// name to give; there the tunable mark is refused, and so is a link into
+// such an input, which would give it its source's storage name.
 enum class tunable_setting { read_at_run_time, fixed_when_built };
 // The side a setting of a block type takes; nothing when the table does not
 // list it (such a setting is treated as fixed).

@@ -82,28 +82,18 @@ TEST(ValueChecks, EverySettingThatTakesATunableHasASide) {
 // field, which the code may write as a name, a statement or a literal: a new
 // template row cannot leave an empty expression in the generated C.
 TEST(ValueChecks, EveryFieldLeftEmptyHasASide) {
-  load_template_table();
   int fields = 0, sides[3] = {0, 0, 0};
-  for (const blk_template* b = template_table; b; b = b->next) {
-    std::function<void(const fld_template*)> walk = [&](const fld_template* f) {
-      for (; f; f = f->next) {
-        if (f->kind == 1) {
-          walk(f->sub);
-          continue;
-        }
-        if (!f->has_line() || !f->dflt.empty()) continue;
-        const char letter = f->type_letter();
-        const bool value = std::string_view("AIRUBTS").find(letter) != std::string_view::npos;
-        const bool required_text = letter == 'C' && f->mark == "!";
-        if (!value && !required_text) continue;
-        ++fields;
-        const auto side = empty_value_of(b->name, *f);
-        EXPECT_TRUE(side.has_value()) << b->name << "." << f->name;
-        if (side) ++sides[static_cast<int>(*side)];
-      }
-    };
-    walk(b->fields);
-  }
+  app::each_field([&](const blk_template& b, const fld_template& f) {
+    if (!f.has_line() || !f.dflt.empty()) return;
+    const char letter = f.type_letter();
+    const bool value = std::string_view("AIRUBTS").find(letter) != std::string_view::npos;
+    const bool required_text = letter == 'C' && f.mark == "!";
+    if (!value && !required_text) return;
+    ++fields;
+    const auto side = empty_value_of(b.name, f);
+    EXPECT_TRUE(side.has_value()) << b.name << "." << f.name;
+    if (side) ++sides[static_cast<int>(*side)];
+  });
   EXPECT_GT(fields, 0);
   for (const int n : sides) EXPECT_GT(n, 0);
   // An I_ADD input reads as nothing added (the value checks refuse a list

@@ -132,8 +132,9 @@ TEST(EmptyValues, EmptyEntriesAmongOthersCode) {
   }
 }
 
-// An application text with value lines of the first TYPE block replaced:
-// those pick chooses, by text(line, its old text); where names the first.
+// An application text with value lines of its first TYPE block replaced:
+// those pick chooses, by what replace makes of their old text; where names
+// the first line replaced.
 struct edited {
   std::string text, where;
   int replaced = 0;
@@ -242,17 +243,9 @@ std::map<std::string, std::string> built_applications() {
 TEST(EmptyValues, EveryFieldItsGeneratorCopesWithCodesEmpty) {
   load_template_table();
   std::map<std::string, std::set<std::string>> coped;
-  for (const blk_template* b = template_table; b; b = b->next) {
-    std::function<void(const fld_template*)> walk = [&](const fld_template* f) {
-      for (; f; f = f->next) {
-        if (f->kind == 1)
-          walk(f->sub);
-        else if (f->has_line() && empty_value_of(b->name, *f) == empty_value::coped_with)
-          coped[b->name].insert(f->name);
-      }
-    };
-    walk(b->fields);
-  }
+  app::each_field([&](const blk_template& b, const fld_template& f) {
+    if (f.has_line() && empty_value_of(b.name, f) == empty_value::coped_with) coped[b.name].insert(f.name);
+  });
   ASSERT_FALSE(coped.empty());
   std::vector<runnable> apps;
   for (fixture& fx : corpus()) apps.push_back({fx, run_setup_of(fx)});
