@@ -25,14 +25,18 @@ void nested_real(ust_block* b, const char* op) {
 }
 
 // I_ADD and I_MULTIPLY: a plain C chain, every operand but the last written
-// with the lead text before it and the operator after it.
+// with the lead text before it and the operator after it. An empty addend
+// adds nothing: the chain ends at the last input given (the value checks
+// refuse a list of none).
 void chain_int(ust_block* b, const char* lead, const char* op) {
   if (!enable_open(b, fld(b, 2))) return;
   const auto& in = inputs(b, 3);
-  if (!in.empty()) {
+  size_t n = in.size();
+  while (n > 1 && in[n - 1].value.empty()) --n;
+  if (n > 0) {
     f_code->print("   %s = ", val(b, 1));
-    for (size_t k = 0; k + 1 < in.size(); ++k) f_code->print("\n%s%s%s", lead, in[k].value.c_str(), op);
-    f_code->print("%s;\n", in.back().value.c_str());
+    for (size_t k = 0; k + 1 < n; ++k) f_code->print("\n%s%s%s", lead, in[k].value.c_str(), op);
+    f_code->print("%s;\n", in[n - 1].value.c_str());
   }
   enable_close(fld(b, 2));
 }

@@ -456,21 +456,293 @@ const std::set<field_key>& optional_inputs_read_as_written() {
   return keys;
 }
 
+// Fields the code writes as they stand, in an assignment, an argument list
+// or as a name it declares, that no other rule refuses when empty: an empty
+// one is refused, "is empty: the block's code needs a value".
+const std::set<field_key>& code_needs_a_value() {
+  static const std::set<field_key> keys = {
+      // A signal's value, a valve's address and its flow demand.
+      {"WRITE_I", "IIN"}, {"J1939_MVIX", "NODE_ID"}, {"J1939_MVIX", "FLOW_RATE"},
+      // The names the calculation blocks declare and assign, the function
+      // a user-code block calls, the security block's key and seed calls.
+      {"CALCULATE", "NAME_"}, {"CALC_PLUS", "AO_NAME_"}, {"CALC_PLUS", "IO_NAME_"}, {"CALC_PLUS", "BO_NAME_"},
+      {"CALC_PLUS", "AI_NAME_"}, {"CALC_PLUS", "II_NAME_"}, {"CALC_PLUS", "BI_NAME_"}, {"B_FUNCTION", "NAME_"},
+      {"C_FUNCTION", "FUNCT"}, {"SECURE", "KEY_FUNCT"}, {"SECURE", "SEED_FUNCT"},
+      // A fieldbus master's port rows: the port, time-out and address
+      // pointers of its record.
+      {"FBUS_M", "PORT_"}, {"FBUS_M", "TIME_OUT_"}, {"FBUS_M", "IP_ADR_1_"}, {"FBUS_M", "IP_ADR_2_"},
+      {"FBUS_M", "IP_ADR_3_"}, {"FBUS_M", "IP_ADR_4_"},
+      // The EGD exchange's identifiers and addresses, copied into their
+      // temporaries at start-up unless linked.
+      {"EGD_CON", "P_ID_1_"}, {"EGD_CON", "P_ID_2_"}, {"EGD_CON", "P_ID_3_"}, {"EGD_CON", "P_ID_4_"},
+      {"EGD_CON", "EXC_NUM_"}, {"EGD_PROD", "P_ID_1_"}, {"EGD_PROD", "P_ID_2_"}, {"EGD_PROD", "P_ID_3_"},
+      {"EGD_PROD", "P_ID_4_"}, {"EGD_PROD", "EXC_NUM_"}, {"EGD_PROD", "P_IP_1_"}, {"EGD_PROD", "P_IP_2_"},
+      {"EGD_PROD", "P_IP_3_"}, {"EGD_PROD", "P_IP_4_"},
+      // A PID's gains, only ever tunables, whose storage the runtime
+      // record points at.
+      {"PID", "PROP_GN"}, {"PID", "INT_GN"}, {"PID_DB", "PROP_GN"}, {"PID_DB", "INT_GN"},
+  };
+  return keys;
+}
+
+// Fields the code reads only while another field of the block asks for
+// them: an adaptive curve's adaptation values while its SET_Z is linked, a
+// 2-D curve's biases, and the X of every point but a curve's first (each
+// compared with the input), while it reads no data file. Empty then, they
+// are refused as code_needs_a_value's.
+struct read_while {
+  field_key key;
+  const char* other;
+  bool while_linked;  // else: while the other field is empty
+  bool first_entry = true;  // also the first entry of its list
+};
+const read_while* read_while_of(const field_key& key) {
+  static const read_while rules[] = {
+      {{"A_CURVE2", "SEL_X"}, "SET_Z", true},     {{"A_CURVE2", "NEW_Z"}, "SET_Z", true},
+      {{"A_CURVE2", "HI_LIM"}, "SET_Z", true},    {{"A_CURVE2", "LO_LIM"}, "SET_Z", true},
+      {{"A_CURVE2", "SLEW_RATE"}, "SET_Z", true}, {{"A_CURVE3", "SEL_Y"}, "SET_Z", true},
+      {{"A_CURVE3", "SEL_X"}, "SET_Z", true},     {{"A_CURVE3", "NEW_Z"}, "SET_Z", true},
+      {{"A_CURVE3", "HI_LIM"}, "SET_Z", true},    {{"A_CURVE3", "LO_LIM"}, "SET_Z", true},
+      {{"A_CURVE3", "SLEW_RATE"}, "SET_Z", true}, {{"CURVE_2D_S", "BIAS_"}, "FILE", false},
+      {{"CURVE_2D_S", "X_"}, "FILE", false, false},
+  };
+  for (const read_while& r : rules)
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+// Lists whose code joins its entries into one expression: an empty entry
+// among others adds nothing, but with every entry empty the expression is
+// empty, and the first entry is refused as code_needs_a_value's.
+bool list_needs_an_entry(const field_key& key) {
+  static const std::set<field_key> keys = {{"I_ADD", "IN_"}, {"CALCULATE", "FUNCT_"}, {"B_FUNCTION", "FUNCT_"}};
+  return keys.count(key) != 0;
+}
+
+// Fields whose generator judges an empty value itself, where only it knows
+// whether its code reads the field (a port chosen by another input, a
+// value read unless the block reads a data file): it refuses the empty
+// value naming block and field ("'' is empty: the input needs a link or a
+// value", or in the words of its family).
+const std::set<field_key>& refused_by_their_generators() {
+  static const std::set<field_key> keys = {
+      // Serial output and logging blocks: their controls and chosen ports.
+      {"DATA_LOG", "START_LOG"}, {"DATA_LOG", "STOP_LOG"}, {"DATA_LOG", "PRINT"}, {"DATA_LOG", "MEM_SEL"},
+      {"DATA_LOG", "F_PORT"}, {"DATA_LOG", "T_PORT"}, {"DATA_OUT", "CTRL"}, {"DATA_OUT", "RST"},
+      {"DATA_OUT", "F_PORT"}, {"DATA_OUT", "T_PORT"}, {"DATA_OUT", "A_IN_"}, {"DATA_OUT", "B_IN_"},
+      {"MESSAGEOUT", "F_PORT"}, {"MESSAGEOUT", "T_PORT"}, {"MESSAGEOUT", "CTRL_"}, {"MESSAGEOUT", "RST_"},
+      // Modbus master and slave: ports, modes and addresses.
+      {"MODBUS_M", "PORT_1"}, {"MODBUS_M", "PORT_2"}, {"MODBUS_M", "ASCII_RTU"}, {"MODBUS_M", "S_ADD_"},
+      {"MODBUS_S", "RST"}, {"MODBUS_S", "INIT_MOD"}, {"MODBUS_S", "PORT_"}, {"MODBUS_S", "TIME_OUT_"},
+      {"MODBUS_S", "ASC_RTU_"}, {"MODBUS_S", "NET_ADDR_"},
+      // Port blocks: the settings a port's control calls take.
+      {"SIO_PORT", "BAUD"}, {"SIO_PORT", "BITS"}, {"SIO_PORT", "STOP"}, {"SIO_PORT", "PARITY"},
+      {"SIO_PORT", "MODE"}, {"SIO_PORT", "FLOW"}, {"SIO_PORT", "ECHO"}, {"SIO_PORT", "ENDLINE"},
+      {"SIO_PORT", "IGNCR"}, {"SIO_PORT", "DRIVER"}, {"SIO232PORT", "BAUD"}, {"SIO232PORT", "BITS"},
+      {"SIO232PORT", "STOP"}, {"SIO232PORT", "PARITY"}, {"SIO232PORT", "MODE"}, {"SIO232PORT", "FLOW"},
+      {"SIO232PORT", "ECHO"}, {"SIO232PORT", "ENDLINE"}, {"SIO232PORT", "IGNCR"}, {"MOD_PORT", "BAUD"},
+      {"MOD_PORT", "STOP"}, {"MOD_PORT", "PARITY"}, {"MOD_PORT", "DRIVER"}, {"MOD232PORT", "BAUD"},
+      {"MOD232PORT", "STOP"}, {"MOD232PORT", "PARITY"}, {"TCP_P", "RMT_IP_1"}, {"TCP_P", "RMT_IP_2"},
+      {"TCP_P", "RMT_IP_3"}, {"TCP_P", "RMT_IP_4"}, {"UDP_P", "RMT_IP_1"}, {"UDP_P", "RMT_IP_2"},
+      {"UDP_P", "RMT_IP_3"}, {"UDP_P", "RMT_IP_4"}, {"UDP_P", "RMT_PORT"},
+      // CANopen devices: every input without a template default.
+      {"CO_WXJ", "NODE_ID"}, {"CO_WXJ", "DEMAND"}, {"CO_WXJ", "KP"}, {"CO_WXJ", "KI"}, {"CO_WXJ", "NULL_I"},
+      {"CO_WXJ", "NULL_I_OFF"}, {"CO_WXJ", "MANUAL_IN"}, {"CO_WXJ", "MA_MIN_POS"}, {"CO_WXJ", "MA_MAX_POS"},
+      {"CO_KVQ", "NODE_ID"}, {"CO_KVQ", "DEMAND"}, {"CO_KVQ", "TRK_MX_DIF"}, {"CO_KVQ", "TRK_TIME"},
+      {"CO_KVQ", "RES_MX_DF1"}, {"CO_KVQ", "RES_MX_DF2"}, {"CO_ZMR", "NODE_ID"}, {"CO_ZMR", "DEMAND"},
+      {"CO_IC4730", "NODE_ID"}, {"CO_SDO", "NODE_ID"}, {"CO_MORVIX", "NODE_ID"}, {"CO_MORVIX", "DEMAND"},
+      // Remote I/O nodes and channels: node addresses, ranges and set points.
+      {"JV_RTD_8C", "NODE_ID"}, {"JV_TC_8C", "NODE_ID"}, {"JV_BI_16C", "NODE_ID"}, {"JV_BO_16C", "NODE_ID"},
+      {"JV_AIO_10C", "NODE_ID"}, {"JV_AI", "VAL_MIN"}, {"JV_AI", "VAL_MAX"}, {"JV_AI", "LO_SP"},
+      {"JV_AI", "HI_SP"}, {"JV_AO_420", "IN"}, {"JV_AO_420", "VAL_4"}, {"JV_AO_420", "VAL_20"},
+      {"JV_BOUT", "IN"}, {"JV_RTD", "LO_SP"}, {"JV_RTD", "HI_SP"}, {"JV_TC", "LO_SP"}, {"JV_TC", "HI_SP"},
+      // The logged values, the event manager's message identifiers, the
+      // curve a J1939 curve message sends.
+      {"NV_LOG", "IN_"}, {"DM25_MSG", "ID_"}, {"J1939_CURV", "CURVE_BLK"},
+      // A curve's points unless it reads a data file; its table names in
+      // that file.
+      {"CURVES_2", "X_"}, {"CURVES_2", "Y_"}, {"A_CURVE2", "X_TABLE"}, {"A_CURVE3", "X_TABLE"},
+      {"A_CURVE3", "Y_TABLE"}, {"CAL_CURVE2", "X_TABLE"}, {"CAL_CURVE2", "Z_TABLE"}, {"CAL_CURVE3", "X_TABLE"},
+      {"CAL_CURVE3", "Y_TABLE"}, {"CAL_CURVE3", "Z_TABLE"}, {"CURVES_3", "D_TABLE"},
+      // The sampled tunables (while switched off the value checks refuse
+      // the empty ones of SAMP_TUNE and SAMP_ITUNE, whose start-up still
+      // assigns them).
+      {"SAMP_TUNE", "TUNE"}, {"SAMP_ITUNE", "TUNE"}, {"SAMP_BTUNE", "TUNE"},
+      // The fieldbus I/O blocks' register addresses.
+      {"FBUS_AI", "AI_ADD"}, {"FBUS_AIO", "AI_ADD"}, {"FBUS_AIO", "AO_ADD"}, {"FBUS_AO", "AO_ADD"},
+      {"FBUS_INITA", "AO_ADD"}, {"FBUS_BI", "BI_ADD"}, {"FBUS_BO", "BO_ADD"}, {"FBUS_INITB", "BO_ADD"},
+  };
+  return keys;
+}
+
+// Fields without a template default whose generator writes code that
+// compiles when they are left empty, with why.
+const std::map<field_key, const char*>& empty_coped_with() {
+  static const char* const zero = "written as 0, the number the coder reads of an empty text";
+  static const char* const skipped = "left out of the code (or of its list) when empty";
+  static const char* const coder_only = "read only by the coder, as a number (0)";
+  static const char* const text = "written as the empty string";
+  static const char* const start_up = "its storage starts at 0";
+  static const std::map<field_key, const char*> table = {
+      // Fieldbus I/O scaling, read as numbers when the record tables are
+      // written; values written only when linked or given.
+      {{"FBUS_AI", "AI_BL_"}, coder_only}, {{"FBUS_AI", "AI_BH_"}, coder_only},
+      {{"FBUS_AI", "AI_RL_"}, coder_only}, {{"FBUS_AI", "AI_RH_"}, coder_only},
+      {{"FBUS_AIO", "AI_BL_"}, coder_only}, {{"FBUS_AIO", "AI_BH_"}, coder_only},
+      {{"FBUS_AIO", "AI_RL_"}, coder_only}, {{"FBUS_AIO", "AI_RH_"}, coder_only},
+      {{"FBUS_AIO", "AO_BL_"}, coder_only}, {{"FBUS_AIO", "AO_BH_"}, coder_only},
+      {{"FBUS_AIO", "AO_RL_"}, coder_only}, {{"FBUS_AIO", "AO_RH_"}, coder_only},
+      {{"FBUS_AO", "AO_BL_"}, coder_only}, {{"FBUS_AO", "AO_BH_"}, coder_only},
+      {{"FBUS_AO", "AO_RL_"}, coder_only}, {{"FBUS_AO", "AO_RH_"}, coder_only},
+      {{"FBUS_AIO", "AO_V_"}, skipped}, {{"FBUS_AO", "AO_V_"}, skipped},
+      {{"FBUS_BO", "BO_V_"}, skipped}, {{"FBUS_INITA", "INIT_A_"}, skipped},
+      {{"FBUS_INITB", "INIT_B_"}, skipped},
+      // Modbus master: the scan period and start addresses as numbers, the
+      // written values only when given.
+      {{"MODBUS_M", "SCAN_RATE"}, zero}, {{"MODBUS_M", "BW_ADD_"}, skipped},
+      {{"MODBUS_M", "BR_ADD_"}, skipped}, {{"MODBUS_M", "AR_ADD_"}, skipped},
+      {{"MODBUS_M", "AW_ADD_"}, skipped}, {{"MODBUS_M", "BW_V_"}, skipped},
+      {{"MODBUS_M", "AW_V_"}, skipped}, {{"MODBUS_S", "BR_V_"}, skipped},
+      {{"MODBUS_S", "AR_V_"}, skipped},
+      // The service link's serial ports and addresses; the interface's ports.
+      {{"QUILLANE", "SER_PORT_"}, skipped}, {{"QUILLANE", "SER_ADDR_"}, zero},
+      {{"INTERFACE", "S_PORT_"}, skipped},
+      // J1939 diagnostics: numbers of the messages' code.
+      {{"DM19_MSG", "CVN"}, zero}, {{"DM25_MSG", "SPN_"}, coder_only},
+      {{"DM7_30_MSG", "SLOT_"}, zero}, {{"J1939_DMA", "LEVEL_"}, zero},
+      {{"J1939_DMA", "PASSWD_"}, zero},
+      // The controller's network set-up and its real-time clock.
+      {{"ZEPH_ETH_CFG", "IP_ADDR1"}, zero}, {{"ZEPH_ETH_CFG", "IP_ADDR2"}, zero},
+      {{"ZEPH_ETH_CFG", "IP_ADDR3"}, zero}, {{"ZEPH_ETH_CFG", "IP_ADDR4"}, zero},
+      {{"ZEPH_ETH_CFG", "GW_ADDR1"}, zero}, {{"ZEPH_ETH_CFG", "GW_ADDR2"}, zero},
+      {{"ZEPH_ETH_CFG", "GW_ADDR3"}, zero}, {{"ZEPH_ETH_CFG", "GW_ADDR4"}, zero},
+      {{"ZEPH_ETH_CFG", "SUBNET1"}, zero}, {{"ZEPH_ETH_CFG", "SUBNET2"}, zero},
+      {{"ZEPH_ETH_CFG", "SUBNET3"}, zero}, {{"ZEPH_ETH_CFG", "SUBNET4"}, zero},
+      {{"ZEPH_ETH_CFG", "SNTP_IP1"}, zero}, {{"ZEPH_ETH_CFG", "SNTP_IP2"}, zero},
+      {{"ZEPH_ETH_CFG", "SNTP_IP3"}, zero}, {{"ZEPH_ETH_CFG", "SNTP_IP4"}, zero},
+      {{"ZEPH_ETH_CFG", "SNTP_RATE"}, zero}, {{"ZEPH_ETH_CFG", "SNTP_TIMEOUT"}, zero},
+      {{"ZEPH_ETH_CFG", "SNTP_ENABLE"}, zero}, {{"RTC", "YEAR_IN"}, start_up},
+      {{"RTC", "MONTH_IN"}, start_up}, {{"RTC", "DAY_IN"}, start_up},
+      {{"RTC", "DOW_IN"}, start_up}, {{"RTC", "HOUR_IN"}, start_up},
+      {{"RTC", "MIN_IN"}, start_up}, {{"RTC", "SEC_IN"}, start_up},
+      // The event manager's groups.
+      {{"EVENT_MGR", "GROUP_"}, skipped},
+      // Security levels of the service interface, read by the coder.
+      {{"HMI_ENUM", "RD_SEC"}, coder_only}, {{"HMI_ENUM", "WR_SEC"}, coder_only},
+      {{"HMI_PT", "RD_SEC"}, coder_only}, {{"HMI_PT", "WR_SEC"}, coder_only},
+      {{"LATCH_AE", "RD_SEC"}, coder_only}, {{"QUICKCONF", "RD_SEC"}, coder_only},
+      {{"QUICKCONF", "WR_SEC"}, coder_only}, {{"QUICKSERV", "RD_SEC"}, coder_only},
+      {{"QUICKSERV", "WR_SEC"}, coder_only}, {{"SYS_INFO", "RD_SEC"}, coder_only},
+      {{"SYS_INFO", "WR_SEC"}, coder_only}, {{"SYS_INFO", "BROWSE_SEC"}, coder_only},
+      {{"SYS_INFO", "CTL_RD_SEC"}, coder_only}, {{"SYS_INFO", "CTL_WR_SEC"}, coder_only},
+      {{"SYS_INFO", "CTL_SS_SEC"}, coder_only}, {{"SYS_INFO", "TS_CLOCK"}, skipped},
+      {{"MATLAB", "S_NUM_"}, coder_only},
+      // A tunable's limits, read by the coder into its tune record.
+      {{"A_TUNE", "LO_LIM"}, coder_only}, {{"A_TUNE", "HI_LIM"}, coder_only},
+      {{"I_TUNE", "LO_LIM"}, coder_only}, {{"I_TUNE", "HI_LIM"}, coder_only},
+      {{"T_TUNE", "LO_LIM"}, coder_only}, {{"T_TUNE", "HI_LIM"}, coder_only},
+      // A 2-D curve's Y values: storage that starts at 0.
+      {{"CURVE_2D_S", "Y_"}, start_up},
+      // Settings of the ':=' kind, a constant or a tunable's first value.
+      {{"A_FORCE", "TUNE"}, zero}, {{"B_FORCE", "TUNE"}, zero},
+      {{"B_CTL_T", "MAN_SP"}, zero}, {{"LAG", "LAG_TAU"}, zero},
+      {{"LEAD", "LEAD_TAU"}, zero}, {{"LEAD_LAG", "LAG_TAU"}, zero},
+      {{"LEAD_LAG", "LEAD_TAU"}, zero},
+      // The bits of the packing blocks: a bit not given stays 0.
+      {{"B16_TO_A", "IN_1_"}, skipped}, {{"B16_TO_A", "IN_2_"}, skipped},
+      {{"B16_TO_A", "IN_3_"}, skipped}, {{"B16_TO_A", "IN_4_"}, skipped},
+      {{"B16_TO_A", "IN_5_"}, skipped}, {{"B16_TO_A", "IN_6_"}, skipped},
+      {{"B16_TO_A", "IN_7_"}, skipped}, {{"B16_TO_A", "IN_8_"}, skipped},
+      {{"B16_TO_A", "IN_9_"}, skipped}, {{"B16_TO_A", "IN_10_"}, skipped},
+      {{"B16_TO_A", "IN_11_"}, skipped}, {{"B16_TO_A", "IN_12_"}, skipped},
+      {{"B16_TO_A", "IN_13_"}, skipped}, {{"B16_TO_A", "IN_14_"}, skipped},
+      {{"B16_TO_A", "IN_15_"}, skipped}, {{"B16_TO_A", "IN_16_"}, skipped},
+      {{"B32_TO_I", "IN_1_"}, skipped}, {{"B32_TO_I", "IN_2_"}, skipped},
+      {{"B32_TO_I", "IN_3_"}, skipped}, {{"B32_TO_I", "IN_4_"}, skipped},
+      {{"B32_TO_I", "IN_5_"}, skipped}, {{"B32_TO_I", "IN_6_"}, skipped},
+      {{"B32_TO_I", "IN_7_"}, skipped}, {{"B32_TO_I", "IN_8_"}, skipped},
+      {{"B32_TO_I", "IN_9_"}, skipped}, {{"B32_TO_I", "IN_10_"}, skipped},
+      {{"B32_TO_I", "IN_11_"}, skipped}, {{"B32_TO_I", "IN_12_"}, skipped},
+      {{"B32_TO_I", "IN_13_"}, skipped}, {{"B32_TO_I", "IN_14_"}, skipped},
+      {{"B32_TO_I", "IN_15_"}, skipped}, {{"B32_TO_I", "IN_16_"}, skipped},
+      {{"B32_TO_I", "IN_17_"}, skipped}, {{"B32_TO_I", "IN_18_"}, skipped},
+      {{"B32_TO_I", "IN_19_"}, skipped}, {{"B32_TO_I", "IN_20_"}, skipped},
+      {{"B32_TO_I", "IN_21_"}, skipped}, {{"B32_TO_I", "IN_22_"}, skipped},
+      {{"B32_TO_I", "IN_23_"}, skipped}, {{"B32_TO_I", "IN_24_"}, skipped},
+      {{"B32_TO_I", "IN_25_"}, skipped}, {{"B32_TO_I", "IN_26_"}, skipped},
+      {{"B32_TO_I", "IN_27_"}, skipped}, {{"B32_TO_I", "IN_28_"}, skipped},
+      {{"B32_TO_I", "IN_29_"}, skipped}, {{"B32_TO_I", "IN_30_"}, skipped},
+      {{"B32_TO_I", "IN_31_"}, skipped}, {{"B32_TO_I", "IN_32_"}, skipped},
+      // Texts: string inputs and settings, prompts, messages, a password.
+      {{"S_COMPARE", "IN_1"}, text}, {{"S_COMPARE", "IN_2"}, text}, {{"S_LIST", "IN_"}, text},
+      {{"S_MUX_N_1", "IN_"}, text}, {{"S_MUX_S_N", "IN_"}, text}, {{"S_NAME", "IN"}, text},
+      {{"S_SW", "NC"}, text}, {{"S_SW", "NO"}, text}, {{"B_TO_STR", "MSG_"}, text},
+      {{"I_TO_STR", "D_MSG"}, text}, {{"I_TO_STR", "MSG_"}, text},
+      {{"QSERV_HDR", "PROMPT"}, text}, {{"SAMP_CTUNE", "TUNE"}, text},
+      {{"PASSWORD", "PWD_VAL"}, "left out of its row's initialiser, which makes it 0"},
+      // The shared-memory lists end at their first blank entry.
+      {{"SH_MEM_PROD", "STRING_"}, "a blank entry ends its list"},
+      {{"SH_MEM_CONS", "S_DFLT_"}, "a blank entry ends its list"},
+      // A statement of a statements block: an empty one is the empty statement.
+      {{"CALC_PLUS", "FUNCT_"}, "an empty statement"},
+  };
+  return table;
+}
+
 // An input or setting the template marks as required ('!') whose code reads
 // it as written must be linked or given; so must the optional inputs the
 // code reads anyway. Texts and file names may be empty; link-only settings
 // have their own checks.
+bool required_as_written(const fld_template& t) {
+  const char letter = t.type_letter();
+  // Link-only inputs are required too; a link-only setting is its family's to check.
+  if (t.mark != "!" || (t.dir != "<" && t.dir != ":") || (t.dir == ":" && !has(t.attrs, 'C'))) return false;
+  return letter == 'A' || letter == 'I' || letter == 'R' || letter == 'U' || letter == 'B' || letter == 'T' ||
+         letter == 'S';
+}
+
 bool needs_a_value(const ust_block* b, const ust_fld& f) {
   const fld_template& t = *f.tpl;
   const field_key key{b->type(), t.name};
   if (optional_inputs_read_as_written().count(key)) return true;
-  const char letter = t.type_letter();
-  // Link-only inputs are required too; a link-only setting is its family's to check.
-  if (t.mark != "!" || (t.dir != "<" && t.dir != ":") || (t.dir == ":" && !has(t.attrs, 'C'))) return false;
-  if (!(letter == 'A' || letter == 'I' || letter == 'R' || letter == 'U' || letter == 'B' || letter == 'T' ||
-        letter == 'S'))
-    return false;
-  return !empty_reads_as_default().count(key);
+  return required_as_written(t) && !empty_reads_as_default().count(key);
+}
+
+// A field neither linked nor given: no text, or the empty quotes a text
+// field holds for an empty line.
+bool is_empty_value(const ust_fld& f) {
+  if (f.src && f.src != &f) return false;
+  const std::string t = rtrim(field_text(f));
+  return t.empty() || t == "\"\"";
+}
+
+void require_value(const ust_block* b, const ust_fld& f) {
+  if (is_empty_value(f)) refuse_field(b, f, why_needs_value);
+}
+
+// A field of the list entry's block, outside the lists.
+const ust_fld* top_field(const ust_block* b, std::string_view name) {
+  for (const ust_fld& r : b->flds)
+    if (r.tpl && r.tpl->kind == 0 && r.tpl->name == name) return &r;
+  return nullptr;
+}
+
+void check_read_while(const ust_block* b, const ust_fld& f, const read_while& rule) {
+  const ust_fld* other = top_field(b, rule.other);
+  const bool read = other && (rule.while_linked ? other->src && other->src != other : is_empty_value(*other));
+  const bool first = f.name.size() > 2 && f.name.compare(f.name.size() - 2, 2, "_1") == 0;
+  if (read && (rule.first_entry || !first)) require_value(b, f);
+}
+
+// With every entry of such a list empty, its first entry is refused.
+void check_list_entries(const ust_block* b, const ust_fld& group) {
+  const ust_fld* first = nullptr;
+  for (const ust_fld& r : group.sub) {
+    if (!r.tpl || !list_needs_an_entry({b->type(), r.tpl->name})) continue;
+    if (!is_empty_value(r)) return;
+    if (!first) first = &r;
+  }
+  if (first) refuse_field(b, *first, why_needs_value);
 }
 
 // Fields that the program still reads when a constant enable switches their
@@ -586,6 +858,7 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       // count as written, nothing of the placeholder reaches the program.
       if (f.declared_empty && placeholder_unread(b, *f.tpl)) continue;
       check_records(b, f.sub, check_empty && !blank_elements_end_a_list(b), switched_on);
+      if (check_empty) check_list_entries(b, f);
       continue;
     }
     if (!f.tpl->has_line()) continue;
@@ -593,18 +866,32 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
     // as when it runs, and must not be empty (its generator, which would
     // judge them, writes nothing).
     const bool read_anyway = !switched_on && read_when_switched_off(b, *f.tpl);
-    const bool judged = check_empty || read_anyway;
-    if (judged) {
+    if (check_empty) {
+      const field_key key{b->type(), f.tpl->name};
       if (const entry_rule* rule = entry_rule_of(b, *f.tpl))
         check_entry(b, recs, f, *rule);
-      else if (needs_a_value(b, f) || read_anyway)
+      else if (code_needs_a_value().count(key))
+        require_value(b, f);
+      else if (needs_a_value(b, f))
         require_input(b, f);
+      else if (const read_while* rule = read_while_of(key))
+        check_read_while(b, f, *rule);
+    } else if (read_anyway) {
+      if (needs_a_value(b, f))
+        require_input(b, f);
+      else
+        require_value(b, f);
     }
+    // An input whose text the coder reads when it writes the program is
+    // read as the storage name of a link.
+    if (switched_on && f.src && f.src != &f && has(f.tpl->dir, '<') &&
+        tunable_setting_of(b->type(), f.tpl->name) == tunable_setting::fixed_when_built)
+      refuse_field(b, f, why_fixed_takes_no_link);
     if (is_constant_value(f)) {
       // A setting that takes only a tunable is written where the code takes
       // its address (a PID's gains): a constant has none (VLSPL and EXTERN
       // give storage, as a tunable has).
-      if (judged && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
+      if (check_empty && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
         refuse_field_value(b, f, why_not_tunable);
       check_constant(b, f, field_text(f), false);
       if (sizes_xcp_tables(b, *f.tpl)) check_table_size(b, f);
@@ -631,6 +918,17 @@ bool curve_tables_read(ust_block* curve) {
     if (src && src->blk == curve) read = true;
   });
   return read;
+}
+
+std::optional<empty_value> empty_value_of(std::string_view type, const fld_template& t) {
+  const field_key key{type, t.name};
+  if (empty_reads_as_default().count(key)) return empty_value::read_as_default;
+  if (optional_inputs_read_as_written().count(key) || code_needs_a_value().count(key) || read_while_of(key) ||
+      list_needs_an_entry(key) || refused_by_their_generators().count(key))
+    return empty_value::refused;
+  if (empty_coped_with().count(key)) return empty_value::coped_with;
+  if (required_as_written(t)) return empty_value::refused;
+  return std::nullopt;
 }
 
 void check_field_values() {

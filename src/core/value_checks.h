@@ -25,6 +25,8 @@ inline constexpr const char* why_undeclared = "names nothing the runtime, the ge
 inline constexpr const char* why_fixed_when_built =
     "is fixed when the program is built and takes no tunable ('*') value";
 inline constexpr const char* why_routine_without_id = "is empty: an enabled routine needs its identifier";
+inline constexpr const char* why_needs_value = "is empty: the block's code needs a value";
+inline constexpr const char* why_fixed_takes_no_link = "is fixed when the program is built and takes no link";
 
 // Ends the run with exit code 2 over a field's value, shown as the author
 // wrote it (before storage replaced it); a password is never shown.
@@ -64,11 +66,22 @@ std::optional<std::string> canonical_integer_text(std::string_view text);
 // ('*') value (and with the few inputs whose value the coder reads): it reads the tunable's storage while it runs, or the coder
 // needs the number when it writes the program (an array size, a row of a
 // table, the layout of a message), where a tunable has only its storage
-// name to give; there the tunable mark is refused.
+// name to give; there the tunable mark is refused, and so is a link into
+// such an input, which would give it its source's storage name.
 enum class tunable_setting { read_at_run_time, fixed_when_built };
 // The side a setting of a block type takes; nothing when the table does not
 // list it (such a setting is treated as fixed).
 std::optional<tunable_setting> tunable_setting_of(std::string_view type, std::string_view field);
+
+// What the code does with a field left empty (no link, no value, and no
+// template default to fill it): the field is refused (by the value checks,
+// or by its block's generator where only it knows whether the code reads
+// the field), its generator reads the empty value as a default of its own,
+// or its generator writes code that compiles without it.
+enum class empty_value { refused, read_as_default, coped_with };
+// The side of a field of a block type; nothing when no table lists it and
+// the template does not require it.
+std::optional<empty_value> empty_value_of(std::string_view type, const fld_template& t);
 
 // An input without a link and without a value is refused.
 void require_input(const ust_block* b, const ust_fld& f);

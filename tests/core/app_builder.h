@@ -2,6 +2,7 @@
 // passes and whole runs.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,22 @@ inline std::string sys_info(const std::string& ram_opt = "0") {
   return "SYS_INFO\n_MASTER._SYS_INFO\n48 field count; Block ID = 1\n"
          "\"PLANT1\"\nFALSE\n\nFALSE\nFALSE\nFALSE\nFALSE\n1\n2\n3\n4\n5\n6\n" +
          ram_opt + "\n0\n50\n0.0\n";
+}
+
+// Calls fn with every field template of every block type, inside repeat
+// groups too (not the groups themselves).
+inline void each_field(const std::function<void(const blk_template&, const fld_template&)>& fn) {
+  load_template_table();
+  std::function<void(const blk_template&, const fld_template*)> walk = [&](const blk_template& b,
+                                                                           const fld_template* f) {
+    for (; f; f = f->next) {
+      if (f->kind == 1)
+        walk(b, f->sub);
+      else
+        fn(b, *f);
+    }
+  };
+  for (const blk_template* b = template_table; b; b = b->next) walk(*b, b->fields);
 }
 
 // One block: every value line of the type's template, taken from v (an

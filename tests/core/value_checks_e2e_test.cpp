@@ -5,7 +5,9 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/app_builder.h"
@@ -72,6 +74,35 @@ TEST(ValueChecks, EverySettingThatTakesATunableHasASide) {
   }
   EXPECT_GT(settings, 0);
   EXPECT_FALSE(tunable_setting_of("ADD", "IN_").has_value());
+}
+
+// Every field the code could read as written when it is left empty (a value
+// line, a number, boolean, time or text kind, no template default to fill
+// the empty line) says what happens then, and so does every required text
+// field, which the code may write as a name, a statement or a literal: a new
+// template row cannot leave an empty expression in the generated C.
+TEST(ValueChecks, EveryFieldLeftEmptyHasASide) {
+  int fields = 0, sides[3] = {0, 0, 0};
+  app::each_field([&](const blk_template& b, const fld_template& f) {
+    if (!f.has_line() || !f.dflt.empty()) return;
+    const char letter = f.type_letter();
+    const bool value = std::string_view("AIRUBTS").find(letter) != std::string_view::npos;
+    const bool required_text = letter == 'C' && f.mark == "!";
+    if (!value && !required_text) return;
+    ++fields;
+    const auto side = empty_value_of(b.name, f);
+    EXPECT_TRUE(side.has_value()) << b.name << "." << f.name;
+    if (side) ++sides[static_cast<int>(*side)];
+  });
+  EXPECT_GT(fields, 0);
+  for (const int n : sides) EXPECT_GT(n, 0);
+  // An I_ADD input reads as nothing added (the value checks refuse a list
+  // of none); the rate group's line is of a kind of its own.
+  const fld_template* f = find_template(template_table, "I_ADD")->fields;
+  EXPECT_EQ(empty_value_of("I_ADD", *f), std::nullopt) << f->name;
+  while (f && f->kind != 1) f = f->next;
+  ASSERT_TRUE(f && f->sub);
+  EXPECT_EQ(empty_value_of("I_ADD", *f->sub), empty_value::read_as_default) << f->sub->name;
 }
 
 // Values that compile are kept: bare names, negative and large integers of

@@ -197,8 +197,8 @@ TEST(SwitchedOffRun, FieldsReadWhileSwitchedOffAreJudged) {
   const row rows[] = {
       {intrvl(""), 2, "S.X.INTERVAL: '' is empty: the input needs a link or a value"},
       {intrvl("1000"), 0, ""},
-      {samp_tune("SAMP_TUNE", ""), 2, "S.X.TUNE: '' is empty: the input needs a link or a value"},
-      {samp_tune("SAMP_ITUNE", ""), 2, "S.X.TUNE: '' is empty: the input needs a link or a value"},
+      {samp_tune("SAMP_TUNE", ""), 2, "S.X.TUNE: is empty: the block's code needs a value"},
+      {samp_tune("SAMP_ITUNE", ""), 2, "S.X.TUNE: is empty: the block's code needs a value"},
       {samp_tune("SAMP_TUNE", "*5.0"), 0, ""},
       {latch_f(""), 2, "S.X.TRIGGER: '' is empty: the input needs a link or a value"},
       {latch_f("TRUE"), 0, ""},
