@@ -549,20 +549,21 @@ void check_entry(const ust_block* b, const std::vector<ust_fld>& recs, const ust
   if (!switched_off_entry) refuse_field_value(b, f, rule.why);
 }
 
-// The lists whose generators take a count line of 0 as no entry (the
-// others code the placeholder entry, and their values are judged).
-bool placeholder_unread(const ust_block* b, const fld_template& group) {
-  return b->type() == "UDS_SVC_31" && group.name == "ROUTINES";
+// A list written with no entries (its count line 0) holds no records: the
+// block must take an empty list (nested lists too).
+void check_list_sizes(const ust_block* b, const std::vector<ust_fld>& recs) {
+  for (const ust_fld& f : recs) {
+    if (!f.tpl || f.tpl->kind != 1) continue;
+    if (f.declared_empty && f.tpl->rpt_min >= 1)
+      refuse_field(b, f, "has no entries: the block needs at least " + std::to_string(f.tpl->rpt_min));
+    check_list_sizes(b, f.sub);
+  }
 }
 
 void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, bool switched_on) {
   for (ust_fld& f : recs) {
     if (!f.tpl) continue;
     if (f.tpl->kind == 1) {
-      // A list whose count line gives no entry holds only the placeholder
-      // entry every list is written with; where its generator takes the
-      // count as written, nothing of the placeholder reaches the program.
-      if (f.declared_empty && placeholder_unread(b, *f.tpl)) continue;
       check_records(b, f.sub, check_empty && !blank_elements_end_a_list(b), switched_on);
       continue;
     }
@@ -594,6 +595,7 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
 
 void check_field_values() {
   walk_blocks(block_tree, [](ust_block* b) {
+    check_list_sizes(b, b->flds);
     const bool on = !switched_off(b);
     check_records(b, b->flds, on, on);
   });
