@@ -145,6 +145,30 @@ inline std::vector<std::string> split_lines(const std::string& text) {
   return v;
 }
 
+// The application text with the first value line of TYPE.FIELD set to
+// value; where (when given) gets the block.field the line holds.
+inline std::string with_value(const std::string& text, const std::string& field, const std::string& value,
+                              std::string* where = nullptr) {
+  std::vector<std::string> lines = split_lines(text);
+  for (const value_line& v : line_walker(lines).walk()) {
+    if (v.type + "." + v.field->name != field) continue;
+    lines[v.index] = value;
+    if (where) *where = v.where;
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
+  ADD_FAILURE() << "no " << field;
+  return text;
+}
+
+// The application text with a block added before its first one.
+inline std::string with_block(const std::string& text, const std::string& block) {
+  const std::string end = "END_HDR_INFO\n";
+  const size_t at = text.find(end) + end.size();
+  return text.substr(0, at) + block + text.substr(at);
+}
+
 inline std::string env_or(const char* name, const std::string& dflt) {
   const char* v = std::getenv(name);
   return v && *v ? v : dflt;

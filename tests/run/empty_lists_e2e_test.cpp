@@ -80,26 +80,6 @@ std::string with_empty_lists(const std::string& text, const std::string& type, c
   return out;
 }
 
-// The application text with the first line of TYPE.FIELD set to value.
-std::string with_value(const std::string& text, const std::string& field, const std::string& value) {
-  std::vector<std::string> lines = split_lines(text);
-  for (const value_line& v : line_walker(lines).walk()) {
-    if (v.type + "." + v.field->name != field) continue;
-    lines[v.index] = value;
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-  }
-  ADD_FAILURE() << "no " << field;
-  return text;
-}
-
-// The application text with a block added before its first one.
-std::string with_block(const std::string& text, const std::string& block) {
-  const size_t at = text.find("END_HDR_INFO\n");
-  return text.substr(0, at + 13) + block + text.substr(at + 13);
-}
-
 // Every block type with a list its template lets go empty (a minimum of 0).
 std::set<std::string> types_with_lists_that_may_be_empty() {
   load_template_table();
@@ -119,8 +99,8 @@ std::set<std::string> types_with_lists_that_may_be_empty() {
 
 // Codes every block type whose template lets a list go empty with that list
 // empty: in an application of the corpus that holds the type, or in a small
-// one built for it. The workdir compiles the C of each run and builds it with
-// the cross toolchain. The shared-memory regions, whose lists may all be
+// one built for it. The workdir compiles the C of each run (and builds the
+// small ones with the cross toolchain). The shared-memory regions, whose lists may all be
 // empty, are coded so in their own tests (they need their transport); the
 // model block MATLAB, whose model files are the user's, in its generator's.
 TEST(EmptyLists, ListsABlockTakesEmptyCodeAsNone) {
