@@ -68,7 +68,8 @@ TEST(CountSettings, ANegativeOrOverflowingCountIsRefused) {
   const fixture fx = corpus_app(xcp);
   for (const char* size : {"P_SEED_SZ_1", "KEY_SZ_11"}) {
     SCOPED_TRACE(size);
-    const std::string security = gen_test::template_block("XCP_SECURITY", "S.SEC", {{"RATEGRP", "\"10\""}, {size, "-1"}});
+    const std::string security =
+        gen_test::template_block("XCP_SECURITY", "S.SEC", {{"RATEGRP", "\"10\""}, {size, "-1"}});
     e2e::workdir w;
     const e2e::result r =
         run(w, fx, with_block(with_value(e2e::read_file(fx.file()), "XCP_CAN.XCP_SECURITY", "S.SEC"), security));

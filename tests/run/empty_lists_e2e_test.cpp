@@ -1,8 +1,8 @@
 // A list written with no entries (the editor writes its count line 0, one
 // placeholder entry of empty values and END_REPEAT) holds no entries: where
-// its block takes an empty list it is coded as none, and the C compiles and
-// links; where the block needs entries it is refused before anything is
-// written, naming block and list.
+// its block takes an empty list it is coded as none, and the C compiles;
+// where the block needs entries it is refused before anything is written,
+// naming block and list.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -57,11 +57,12 @@ TEST(FixedSettings, ATunableMarkIsRefusedAndTheConstantCodes) {
   for (const fixed_case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + c.field);
     const fixture fx{fs::path(FIXTURE_DIR) / c.fixture, "app"};
+    const std::string text = e2e::read_file(fx.file());
     std::string where;
-    const e2e::result constant = run(fx, with_value(e2e::read_file(fx.file()), c.field, c.value, &where));
+    const e2e::result constant = run(fx, with_value(text, c.field, c.value, &where));
     EXPECT_EQ(constant.code, 0) << tail(constant.out, 3000);
 
-    const e2e::result tuned = run(fx, with_value(e2e::read_file(fx.file()), c.field, std::string("*") + c.value, &where));
+    const e2e::result tuned = run(fx, with_value(text, c.field, std::string("*") + c.value, &where));
     EXPECT_EQ(tuned.code, 2) << tail(tuned.out, 3000);
     const std::string message = "\n\nERROR:  " + where + ": " + why_fixed_when_built + "\n\n";
     EXPECT_TRUE(contains(tuned.out, message)) << message << tail(tuned.out, 3000);
