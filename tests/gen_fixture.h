@@ -171,6 +171,9 @@ inline void template_lines(std::ostringstream& s, const fld_template* first, con
         if (k > 1) s << k << "\n";
         template_lines(s, t->sub, v, n, suffix + std::to_string(k), open);
       }
+      // The editor's form of a list of no entries: the count line 0 and one
+      // placeholder entry of empty values.
+      if (k_max == 0) template_lines(s, t->sub, {}, {}, suffix + "1", nullptr);
       s << "END_REPEAT\n";
     } else if (t->has_line()) {
       auto it = v.find(t->name + suffix);
@@ -182,7 +185,8 @@ inline void template_lines(std::ostringstream& s, const fld_template* first, con
 // One block as the application file holds it, built from the type's
 // template: each value line takes its text from v by record name (repeat
 // members with their instance number, "IN_2"), else open's line; a repeat
-// group has n[group] instances (1 if not given).
+// group has n[group] instances (1 if not given; 0 writes the editor's list
+// of no entries).
 inline std::string template_block(const std::string& type, const std::string& name, const values& v,
                                   const counts& n = {}, open_line open = nullptr) {
   const blk_template* t = find_template(template_table, type);

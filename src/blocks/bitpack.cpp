@@ -145,7 +145,8 @@ void gen_b_to_str(ust_block* b) {
     branch(msg.value.c_str(), i);
   }
   ust_fld& dmsg = fld(b, 4);
-  f_code->print("else\n");
+  // Without selectors the default message is copied every cycle.
+  if (n > 0) f_code->print("else\n");
   if (too_long(dmsg)) {
     con("ERROR!! Max. string length is 39 characters!\n");
     con("Block name is %s,Repeat is %d.\n", b->name.c_str(), n);

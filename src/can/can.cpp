@@ -88,12 +88,6 @@ void require_integer_constant(ust_block* b, const char* field) {
   refuse_field_value(b, *f, why_not_integer);
 }
 
-void require_count(ust_block* b, const char* field) {
-  const ust_fld* f = find_block_field(b, field);
-  if (!f || !is_constant_value(*f)) return;
-  if (rc_value(field_text(*f)) < 0) refuse_field_value(b, *f, why_negative_count);
-}
-
 void require_field_in_range(ust_block* b, const char* field) {
   const ust_fld* f = find_block_field(b, field);
   if (!f || !is_constant_value(*f)) return;

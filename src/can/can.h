@@ -129,8 +129,6 @@ void add_can_msg_entry(can_msg_entry* entry, int value, ust_block* b);
 // the block, the field and the text (linked and tunable values pass):
 // a real where the C uses the value as a whole number (a shift, a bit mask);
 void require_integer_constant(ust_block* b, const char* field);
-// a negative number that counts array elements or loop passes;
-void require_count(ust_block* b, const char* field);
 // a number outside the template's range where it sizes an array or a loop.
 void require_field_in_range(ust_block* b, const char* field);
 

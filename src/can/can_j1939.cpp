@@ -121,9 +121,6 @@ void note_j1939_tp_buffers(char l, int tx, int rx, int mode, ust_block*) {
 }
 
 void setup_j1939_network(ust_block* network, int port_index) {
-  // The transport buffers count the elements of their arrays.
-  require_count(network, "RX_BAM_BUF");
-  require_count(network, "RX_RTS_BUF");
   const char l = can_port_letter(port_index);
   pgn_handler_rows.clear();
   pgn_rx_handler_rows.clear();

@@ -67,7 +67,7 @@ struct ust_fld {
   bool used_default = false;  // the value came from the template default
   bool init_empty = false;    // init_value() is set and empty (most storage fields): no extra record
   bool has_ref = false;       // the field has a reference name, "<block>.<field>"
-  bool declared_empty = false;  // a repeat group whose count line gives no entry: its one entry is a placeholder
+  bool declared_empty = false;  // a repeat group whose count line gives no entry (its placeholder entry is not kept)
   fld_extra_ptr extra;
 
   int nsub() const { return static_cast<int>(sub.size()); }

@@ -250,9 +250,10 @@ bool count_line_gives_none(const std::string& line) {
   return true;
 }
 
-// Reads one repeat group starting at its count line; returns its records.
+// Reads one repeat group starting at its count line; returns its records
+// and the number of instances read.
 std::vector<ust_fld> getrptfldlist(read_context& cx, const fld_template* group, ust_block* blk,
-                                   const std::string& outer_suffix) {
+                                   const std::string& outer_suffix, int& instances) {
   std::vector<ust_fld> recs;
   recs.reserve(cx.in->record_hint(std::atol(cx.line.c_str()), group->sub));
   if (recs.capacity() * sizeof(ust_fld) >= (std::size_t{4} << 20))
@@ -270,6 +271,7 @@ std::vector<ust_fld> getrptfldlist(read_context& cx, const fld_template* group, 
     read_fields(cx, group->sub, recs, blk, suffix, false);
   }
   cx.in->next_line(cx.line);
+  instances = k;
   return recs;
 }
 
@@ -278,9 +280,13 @@ void read_fields(read_context& cx, const fld_template* first, std::vector<ust_fl
   for (const fld_template* t = first; t; t = t->next) {
     if (t->kind == 1) {
       // The count line: the records are sized from what is read. A list of
-      // no entries is written with one placeholder entry, read all the same.
-      const bool no_entries = count_line_gives_none(cx.line);
-      auto group = getrptfldlist(cx, t, blk, suffix);
+      // no entries is written as the count 0 and one placeholder entry: it
+      // is read past and not kept, so the list holds no records.
+      const bool count_none = count_line_gives_none(cx.line);
+      int instances = 0;
+      auto group = getrptfldlist(cx, t, blk, suffix, instances);
+      const bool no_entries = count_none && instances == 1;
+      if (no_entries) group.clear();
       init_ust_fld(cx, recs.emplace_back(), blk, t, suffix, "", std::move(group), false);
       recs.back().declared_empty = no_entries;
     } else if (t->has_line()) {

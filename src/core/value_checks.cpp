@@ -779,24 +779,73 @@ bool tunable_only(const fld_template& t) {
          (letter == 'A' || letter == 'I' || letter == 'B' || letter == 'T');
 }
 
-// Counts and sizes that dimension the XCP transport's arrays and the loops
-// that write their tables: a negative one cannot be declared, and one above
-// the protocol's limit overflows the array sizes (or writes without end).
-bool sizes_xcp_tables(const ust_block* b, const fld_template& t) {
-  static const std::set<field_key> keys = {
-      {"XCP_ETH", "MAX_CTO"},   {"XCP_ETH", "MAX_DTO"},   {"XCP_ETH", "RCV_BF_SZ"},
-      {"XCP_ETH", "DAQ_COUNT"}, {"XCP_ETH", "ODT_COUNT"}, {"XCP_ETH", "ODT_SIGNALS"},
-      {"XCP_CAN", "RCV_BF_SZ"}, {"XCP_CAN", "DAQ_COUNT"}, {"XCP_CAN", "ODT_COUNT"},
+// Integer settings and inputs whose constant is a count the program is built
+// with: it sizes an array, bounds a loop or a shift, or is written after a
+// minus sign. A negative count cannot be written (an array of -1 entries,
+// "(4--1)"), whatever the template's range; above it, the largest count the
+// C can hold is the field's `most`.
+struct count_field {
+  field_key key;
+  long long most;
+};
+// The range's top: a protocol's limit, above which the array sizes overflow
+// or a table is written without end.
+constexpr long long range_top = -1;
+// No limit but the 32-bit integer's.
+constexpr long long any_count = INT32_MAX;
+// The frames of a service's CAN FIFO, which the program declares with one
+// more frame of 16 bytes (and which its port's FIFO of 14-byte frames adds
+// to its own): from 2^27 - 1 on, the FIFO outgrows the largest object of the
+// controller's 32-bit address space, and near 2^31 the C's sums overflow.
+constexpr long long fifo_frames = (1LL << 27) - 2;
+const count_field* count_field_of(const ust_block* b, const fld_template& t) {
+  static const count_field table[] = {
+      // The XCP transport's tables and buffers.
+      {{"XCP_ETH", "MAX_CTO"}, range_top},
+      {{"XCP_ETH", "MAX_DTO"}, range_top},
+      {{"XCP_ETH", "RCV_BF_SZ"}, range_top},
+      {{"XCP_ETH", "DAQ_COUNT"}, range_top},
+      {{"XCP_ETH", "ODT_COUNT"}, range_top},
+      {{"XCP_ETH", "ODT_SIGNALS"}, range_top},
+      {{"XCP_CAN", "RCV_BF_SZ"}, range_top},
+      {{"XCP_CAN", "DAQ_COUNT"}, range_top},
+      {{"XCP_CAN", "ODT_COUNT"}, range_top},
+      // The seed and key arrays of XCP security, and its copy loops.
+      {{"XCP_SECURITY", "P_SEED_SZ_"}, any_count},
+      {{"XCP_SECURITY", "P_KEY_SZ_"}, any_count},
+      {{"XCP_SECURITY", "SEED_SZ_"}, any_count},
+      {{"XCP_SECURITY", "KEY_SZ_"}, any_count},
+      // The receive FIFO of a UDS service (n+1 frames); its transmit frames
+      // add to its port's transmit FIFO.
+      {{"UDS_CAN", "RCV_BF_SZ"}, fifo_frames},
+      {{"UDS_CAN", "TX_BF_SZ"}, fifo_frames},
+      // The transport buffers of a J1939 network, and the receive buffers of
+      // J1939 memory access, of n+1 bytes.
+      {{"J1939_NTW", "RX_BAM_BUF"}, any_count},
+      {{"J1939_NTW", "RX_RTS_BUF"}, any_count},
+      {{"J1939_DMA", "RX_BUF_SZ"}, INT32_MAX - 1},
+      // The event memory arrays of an event manager.
+      {{"EVENT_MGR", "MAX_EVENTS"}, any_count},
+      // The bytes of an SPI transfer, taken from the end of a 32-bit word
+      // ("(4-BYTES)").
+      {{"SPI_RD", "BYTES"}, any_count},
+      {{"SPI_WR", "BYTES"}, any_count},
+      // The width of an integer written to a CAN message or a DM25 freeze
+      // frame: the frame's bytes and the mask of its unused bits.
+      {{"WRITE_I", "BITS"}, any_count},
   };
-  return keys.count({b->type(), t.name}) != 0;
+  for (const count_field& c : table)
+    if (c.key.first == b->type() && c.key.second == t.name) return &c;
+  return nullptr;
 }
 
-void check_table_size(const ust_block* b, const ust_fld& f) {
+void check_count(const ust_block* b, const ust_fld& f, long long most) {
   const auto v = integer_text(field_text(f));
   if (!v) return;
   if (*v < 0) refuse_field_value(b, f, why_negative_count);
   long long lo = 0, hi = 0;
-  if (template_range(f, lo, hi) && *v > hi) refuse_field_value(b, f, "is outside the range " + f.tpl->range);
+  if (most == range_top && !template_range(f, lo, hi)) return;
+  if (*v > (most == range_top ? hi : most)) refuse_field_value(b, f, "is outside the range " + f.tpl->range);
 }
 
 // A setting or input whose value the coder reads when it writes the program
@@ -843,20 +892,21 @@ void check_entry(const ust_block* b, const std::vector<ust_fld>& recs, const ust
   if (!switched_off_entry) refuse_field_value(b, f, rule.why);
 }
 
-// The lists whose generators take a count line of 0 as no entry (the
-// others code the placeholder entry, and their values are judged).
-bool placeholder_unread(const ust_block* b, const fld_template& group) {
-  return b->type() == "UDS_SVC_31" && group.name == "ROUTINES";
+// A list written with no entries (its count line 0) holds no records: the
+// block must take an empty list (nested lists too).
+void check_list_sizes(const ust_block* b, const std::vector<ust_fld>& recs) {
+  for (const ust_fld& f : recs) {
+    if (!f.tpl || f.tpl->kind != 1) continue;
+    if (f.declared_empty && f.tpl->rpt_min >= 1)
+      refuse_field(b, f, "has no entries: the block needs at least " + std::to_string(f.tpl->rpt_min));
+    check_list_sizes(b, f.sub);
+  }
 }
 
 void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, bool switched_on) {
   for (ust_fld& f : recs) {
     if (!f.tpl) continue;
     if (f.tpl->kind == 1) {
-      // A list whose count line gives no entry holds only the placeholder
-      // entry every list is written with; where its generator takes the
-      // count as written, nothing of the placeholder reaches the program.
-      if (f.declared_empty && placeholder_unread(b, *f.tpl)) continue;
       check_records(b, f.sub, check_empty && !blank_elements_end_a_list(b), switched_on);
       if (check_empty) check_list_entries(b, f);
       continue;
@@ -894,7 +944,7 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       if (check_empty && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
         refuse_field_value(b, f, why_not_tunable);
       check_constant(b, f, field_text(f), false);
-      if (sizes_xcp_tables(b, *f.tpl)) check_table_size(b, f);
+      if (const count_field* c = count_field_of(b, *f.tpl)) check_count(b, f, c->most);
     } else if (is_tunable_value(f) && !(f.src && f.src != &f)) {
       if (switched_on || read_anyway) check_tunable_setting(b, f);
       if (f.tpl->type_letter() == 'C') continue;
@@ -933,6 +983,7 @@ std::optional<empty_value> empty_value_of(std::string_view type, const fld_templ
 
 void check_field_values() {
   walk_blocks(block_tree, [](ust_block* b) {
+    check_list_sizes(b, b->flds);
     const bool on = !switched_off(b);
     check_records(b, b->flds, on, on);
   });

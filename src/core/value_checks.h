@@ -95,7 +95,9 @@ void require_in_range(const ust_block* b, const ust_fld& f);
 // its tables only then.
 bool curve_tables_read(ust_block* curve);
 
-// After the inputs are linked: every input that reads a dotted reference
+// After the inputs are linked: a list written with no entries must be one
+// its block takes empty ("ERROR:  <block>.<list>: has no entries: the block
+// needs at least <n>"); every input that reads a dotted reference
 // must read an output, every constant (and a tunable's first value) must be
 // of its field's kind, and an input the code reads as written must not be
 // left empty unless its block is switched off (and its program does not read

@@ -47,11 +47,7 @@ bool constant_false(ust_block* b, const char* field) {
 // The records of routine i of a UDS_SVC_31 block.
 constexpr int fields_per_routine = 9;
 enum { RT_ENABLE, RT_ID, RT_DESC, RT_SECURITY, RT_ACTIVE, RT_RESP_REQ, RT_RSLT_RDY, RT_RSLT_DID, RT_OPTIONS };
-// A list written with no entries holds only the placeholder entry.
-int routine_count(ust_block* b) {
-  const ust_fld& g = diag_group(b, "ROUTINES");
-  return g.declared_empty ? 0 : g.nsub() / fields_per_routine;
-}
+int routine_count(ust_block* b) { return diag_group(b, "ROUTINES").nsub() / fields_per_routine; }
 const ust_fld& routine_field(ust_block* b, int i, int which) {
   return diag_group(b, "ROUTINES").sub.at(static_cast<size_t>(i * fields_per_routine + which));
 }

@@ -497,6 +497,18 @@ TEST(Matlab, SmallModelStructuresAndRates) {
   EXPECT_EQ(a.g.compile_check(), "");
 }
 
+// A model without internal signals may leave their number list with no
+// entries (the editor's count line 0): nothing reads it, and the C compiles.
+TEST(Matlab, EmptyListOfSignalNumbers) {
+  user_app a(matlab("ML", small_model, {{"RPTsnum", 0}}));
+  ust_block* b = a.block("ML");
+  EXPECT_EQ(gen_test::rec(b, "RPTsnum").nsub(), 0);
+  dynfx::set_target(dynfx::zeph);
+  ASSERT_EQ(a.run(b), -1) << a.out;
+  EXPECT_TRUE(has(a.g.code(), "mr_r[101] = (REAL)engine_rtY.Out_1;\n   }\n")) << a.g.code();
+  EXPECT_EQ(a.g.compile_check(), "");
+}
+
 TEST(Matlab, InternalSignalsAndIntegerPorts) {
   user_app a(matlab("ML", {{"AI_NUM_1", "0"},
                            {"II_NUM_1", "1"},

@@ -213,3 +213,28 @@ TEST(SharedMemoryRun, UnwritableDescriptionEndsTheRun) {
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(contains(r.out, "Unable to open output file UVKSharedMemoryRegion.xml\n")) << r.out;
 }
+
+// A region whose lists are all written with no entries (the count line 0
+// and the placeholder entry) carries no element, and its code compiles.
+TEST(SharedMemoryRun, RegionsWithEveryListEmpty) {
+  load_template_table();
+  gen_test::counts none;
+  for (const char* g : {"BOOL_RPT", "UINT8_RPT", "INT8_RPT", "UINT16_RPT", "INT16_RPT", "UINT32_RPT", "INT_RPT",
+                        "ANALOG_RPT", "TIMER_RPT", "STRING_RPT"})
+    none[g] = 0;
+  const std::string prod = gen_test::template_block(
+      "SH_MEM_PROD", "S.PROD",
+      {{"RATEGRP", "\"10\""}, {"REG_NMBR", "5"}, {"VERSION", "2"}, {"SOURCE_ID", "3"}, {"SYNC_TRIG", "FALSE"}}, none);
+  const std::string cons = gen_test::template_block(
+      "SH_MEM_CONS", "S.CONS",
+      {{"RATEGRP", "\"10\""}, {"RESET", "FALSE"}, {"REG_NMBR", "6"}, {"VERSION", "1"}, {"SOURCE_ID", "4"}}, none);
+  region_run run(ports("S.PROD", "S.CONS") + prod + cons);
+  ASSERT_EQ(run.r.code, 0) << run.r.out;
+  EXPECT_EQ(count_of(run.xml, " boolElements=\"0\" uInt8Elements=\"0\" int8Elements=\"0\" uInt16Elements=\"0\" "
+                              "int16Elements=\"0\" uInt32Elements=\"0\" int32Elements=\"0\" float32Elements=\"0\" "
+                              "timerElements=\"0\" stringElements=\"0\"/>\n"),
+            2)
+      << run.xml;
+  EXPECT_FALSE(contains(run.blk, "_WriteIndex")) << run.blk;
+  EXPECT_FALSE(contains(run.blk, "_ReadIndex")) << run.blk;
+}

@@ -143,6 +143,24 @@ std::string with_edit(const std::vector<std::string>& lines, const line_edit& e)
   return text;
 }
 
+std::string with_value(const std::string& text, const std::string& field, const std::string& value,
+                       std::string* where) {
+  const std::vector<std::string> lines = split_lines(text);
+  for (const value_line& v : line_walker(lines).walk()) {
+    if (v.type + "." + v.field->name != field) continue;
+    if (where) *where = v.where;
+    return with_line(lines, v.index, value);
+  }
+  ADD_FAILURE() << "no " << field;
+  return text;
+}
+
+std::string with_block(const std::string& text, const std::string& block) {
+  const std::string end = "END_HDR_INFO\n";
+  const size_t at = text.find(end) + end.size();
+  return text.substr(0, at) + block + text.substr(at);
+}
+
 // ---------------------------------------------------------------------------
 // The sweep edits
 

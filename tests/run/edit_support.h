@@ -96,6 +96,13 @@ struct line_edit {
 };
 std::string with_edit(const std::vector<std::string>& lines, const line_edit& e);
 
+// The application text with the first value line of TYPE.FIELD set to
+// value; where (when given) gets the block.field the line holds.
+std::string with_value(const std::string& text, const std::string& field, const std::string& value,
+                       std::string* where = nullptr);
+// The application text with a block added before its first one.
+std::string with_block(const std::string& text, const std::string& block);
+
 // ---------------------------------------------------------------------------
 // The sweep edits: one edit a run, of every kind the editor makes every day.
 

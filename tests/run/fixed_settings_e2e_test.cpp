@@ -24,22 +24,6 @@ struct fixed_case {
   const char* value;    // the constant V
 };
 
-// The application with the first line of the field set to text; where is
-// the block.field the line holds.
-std::string with_value(const fixture& fx, const std::string& field, const std::string& text, std::string& where) {
-  std::vector<std::string> lines = split_lines(e2e::read_file(fx.file()));
-  for (const value_line& v : line_walker(lines).walk()) {
-    if (v.type + "." + v.field->name != field) continue;
-    lines[v.index] = text;
-    where = v.where;
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-  }
-  ADD_FAILURE() << fx.file() << " holds no " << field;
-  return "";
-}
-
 // A corpus application runs under AUTORUN; one that cannot says how it is
 // run in its run file.
 e2e::result run(const fixture& fx, const std::string& text) {
@@ -74,11 +58,12 @@ TEST(FixedSettings, ATunableMarkIsRefusedAndTheConstantCodes) {
   for (const fixed_case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + c.field);
     const fixture fx{fs::path(FIXTURE_DIR) / c.fixture, "app"};
+    const std::string text = e2e::read_file(fx.file());
     std::string where;
-    const e2e::result constant = run(fx, with_value(fx, c.field, c.value, where));
+    const e2e::result constant = run(fx, with_value(text, c.field, c.value, &where));
     EXPECT_EQ(constant.code, 0) << tail(constant.out, 3000);
 
-    const e2e::result tuned = run(fx, with_value(fx, c.field, std::string("*") + c.value, where));
+    const e2e::result tuned = run(fx, with_value(text, c.field, std::string("*") + c.value, &where));
     EXPECT_EQ(tuned.code, 2) << tail(tuned.out, 3000);
     const std::string message = "\n\nERROR:  " + where + ": " + why_fixed_when_built + "\n\n";
     EXPECT_TRUE(contains(tuned.out, message)) << message << tail(tuned.out, 3000);
