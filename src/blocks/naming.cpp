@@ -2,7 +2,10 @@
 // code each, no state and no tables.
 #include "blocks/naming.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 
 #include "blocks/generators.h"
 #include "core/coder.h"
@@ -161,9 +164,24 @@ void gen_c_to_f(ust_block* b) {
   });
 }
 
+namespace {
+
+// The address as C reads it: a constant above INT_MAX would be a long long
+// on the 32-bit target (C99), and the %d of the text would read the wrong
+// words of it; it is written as C's unsigned int.
+std::string ip_address_text(const ust_fld& f) {
+  const std::string& v = f.value;
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if (f.linked() || v.empty() || !std::all_of(v.begin(), v.end(), digit)) return v;
+  return std::strtoull(v.c_str(), nullptr, 10) > INT32_MAX ? v + "U" : v;
+}
+
+}  // namespace
+
 void gen_ip_address(ust_block* b) {
   require_input(b, fld(b, 6));
-  const char* ip = val(b, 6);
+  const std::string text = ip_address_text(fld(b, 6));
+  const char* ip = text.c_str();
   f_code->print(
       "  VURE_sprintf(%s, \"%%d.%%d.%%d.%%d\",((%s >> 24) & 0xff),((%s >> 16) & 0xff),((%s>> 8) & 0xff),((%s >> 0) "
       "& 0xff));\n",

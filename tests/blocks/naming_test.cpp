@@ -389,6 +389,38 @@ TEST(NamingBlocks, IpAddressSplitsFourBytes) {
   EXPECT_EQ(g.compile_check(), "");
 }
 
+// A constant address above INT_MAX (192.168.1.20 and every address from
+// 128.0.0.0 on) is a long long in C99 on the 32-bit target, which the %d of
+// the text would read word by word: it is written unsigned. Smaller
+// constants and a tunable's storage go in as they are.
+TEST(NamingBlocks, IpAddressConstantAboveIntMaxIsWrittenUnsigned) {
+  const struct {
+    const char* value;
+    bool tunable;
+    const char* c;
+  } cases[] = {
+      {"3232235796", false, "3232235796U"}, {"4294967295", false, "4294967295U"}, {"2147483648", false, "2147483648U"},
+      {"2147483647", false, "2147483647"},  {"16909060", false, "16909060"},     {"0", false, "0"},
+      {"*3232235796", true, nullptr},
+  };
+  for (const auto& k : cases) {
+    gen_fixture g;
+    g.read(block("IP_ADDRESS", "P1", {rg10, k.value}));
+    ust_block* b = g.block("P1");
+    fld(b, 1).value = "mr_c[1]";
+    for (int i = 2; i <= 5; ++i) fld(b, i).value = "mr_i[" + std::to_string(i) + "]";
+    if (k.tunable) fld(b, 6).value = "mr_i[7]";  // the tunable's storage
+    const std::string ip = k.c ? k.c : "mr_i[7]";
+    gen(b);
+    EXPECT_EQ(g.code(), "  VURE_sprintf(mr_c[1], \"%d.%d.%d.%d\",((" + ip + " >> 24) & 0xff),((" + ip + " >> 16) & 0xff),((" +
+                            ip + ">> 8) & 0xff),((" + ip + " >> 0) & 0xff));\n  mr_i[2] = ((" + ip +
+                            " >> 24) & 0xff);\n  mr_i[3] = ((" + ip + " >> 16) & 0xff);\n  mr_i[4] = ((" + ip +
+                            " >> 8) & 0xff);\n  mr_i[5] = ((" + ip + ") & 0xff);\n")
+        << k.value;
+    EXPECT_EQ(g.compile_check(), "") << k.value;
+  }
+}
+
 // The address has no default: an empty one is refused before any code.
 TEST(NamingBlocks, IpAddressWithoutAValueIsRefused) {
   gen_fixture g;

@@ -165,6 +165,14 @@ TEST_P(Edits, EndInARefusalOrBuild) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, Edits, ::testing::Range(0, shards));
 
+// A test's name: the application's folder and basename.
+std::string fixture_test_name(const ::testing::TestParamInfo<fixture>& i) {
+  std::string n = i.param.dir.filename().string() + "_" + i.param.base;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
+
 // Every application of the corpus codes completely, compiles and links for
 // the target, and builds its simulation library.
 class Corpus : public ::testing::TestWithParam<fixture> {};
@@ -201,12 +209,34 @@ TEST_P(Corpus, CodesAndBuilds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Corpus, ::testing::ValuesIn(corpus()),
-                         [](const ::testing::TestParamInfo<fixture>& i) {
-                           std::string n = i.param.dir.filename().string() + "_" + i.param.base;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, Corpus, ::testing::ValuesIn(corpus()), fixture_test_name);
+
+// Every application of tests/fixtures/settings/ codes completely as its run
+// file says; one coded for the simulation build builds its library.
+class SettingsApplication : public ::testing::TestWithParam<fixture> {};
+
+TEST_P(SettingsApplication, CodesAsItsRunFileSays) {
+  const fixture& fx = GetParam();
+  const run_setup how = run_setup_of(fx);
+  workdir w;
+  place(w, fx, e2e::read_file(fx.file()));
+#ifdef CODER_SANITIZED
+  const e2e::result r = run_placed(w, fx, how);
+#else
+  std::vector<std::string> args{fx.base};
+  args.insert(args.end(), how.options.begin(), how.options.end());
+  std::string env = password_env;
+  if (std::find(args.begin(), args.end(), "SIMULATE") != args.end()) {
+    w.use_real_host_compilers();
+    env += " CODER_TOOL_ROOT=" + quote(BUILT_TOOL_ROOT);
+  }
+  const e2e::result r = w.run(args, how.answers, env);
+#endif
+  EXPECT_EQ(r.code, 0) << tail(r.out, 4000);
+  EXPECT_TRUE(e2e::contains(r.out, "Coder Completed")) << tail(r.out, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsApplication, ::testing::ValuesIn(fixtures_under("settings")),
+                         fixture_test_name);
 
 }  // namespace
