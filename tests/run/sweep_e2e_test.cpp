@@ -21,8 +21,8 @@
 // Settings: CODER_SWEEP_EDITS (edits of each kind, default 300),
 // CODER_SWEEP_SIM_EDITS (SIMULATE library builds, default 30),
 // CODER_SWEEP_SEED (default 1), CODER_SWEEP_ALL=1 (every edit of every kind;
-// scripts/sweep.sh runs it and adds up the counts), CODER_SWEEP_ONLY=<text>
-// (only the applications whose path holds the text). The sanitizer build
+// scripts/sweep.sh runs it and adds up the counts), CODER_SWEEP_ONLY=<texts>
+// (only the applications whose path holds one of the comma-separated texts). The sanitizer build
 // skips these tests: it judges the coder's memory in the other e2e tests.
 #include <gtest/gtest.h>
 
@@ -32,6 +32,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,12 +82,18 @@ class Sweep : public ::testing::TestWithParam<int> {
   void SetUp() override {
     if (sanitized) GTEST_SKIP() << "the sanitizer build judges the coder's memory in the other e2e tests";
     load_template_table();
-    const std::string only = env_or("CODER_SWEEP_ONLY", "");
+    std::vector<std::string> only;
+    std::istringstream texts(env_or("CODER_SWEEP_ONLY", ""));
+    for (std::string t; std::getline(texts, t, ',');)
+      if (!t.empty()) only.push_back(t);
     std::vector<runnable> all;
     for (fixture& fx : corpus()) all.push_back({std::move(fx), {}});
     for (runnable& r : settings_applications()) all.push_back(std::move(r));
     for (runnable& r : all) {
-      if (!only.empty() && r.fx.file().string().find(only) == std::string::npos) continue;
+      const std::string path = r.fx.file().string();
+      if (!only.empty() && std::none_of(only.begin(), only.end(),
+                                        [&](const std::string& t) { return path.find(t) != std::string::npos; }))
+        continue;
       app a{std::move(r), {}, {}, {}};
       a.lines = split_lines(e2e::read_file(a.run.fx.file()));
       for (size_t k = 0; k < kind_count; ++k) a.edits[k] = sweep_edits(a.lines, sweep_kinds[k]);
