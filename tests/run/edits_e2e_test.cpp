@@ -203,6 +203,26 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Corpus, ::testing::ValuesIn(corpus()),
                            return n;
                          });
 
+// Every application of tests/fixtures/settings/ codes completely as its run
+// file says, and its C compiles (the workdir compiles it when the test ends).
+class SettingsApplication : public ::testing::TestWithParam<runnable> {};
+
+TEST_P(SettingsApplication, CodesAsItsRunFileSays) {
+  const runnable& a = GetParam();
+  workdir w;
+  place(w, a.fx, e2e::read_file(a.fx.file()));
+  const e2e::result r = run_placed(w, a.fx, a.how);
+  EXPECT_EQ(r.code, 0) << tail(r.out, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsApplication, ::testing::ValuesIn(settings_applications()),
+                         [](const ::testing::TestParamInfo<runnable>& i) {
+                           std::string n = i.param.fx.dir.filename().string() + "_" + i.param.fx.base;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
 // The walker finds the value lines of a block, inside repeat groups too, and
 // nothing of the header, type, name, count and END_REPEAT lines.
 TEST(EditsWalker, ListsTheValueLines) {
