@@ -10,18 +10,13 @@
 #include "core/files.h"
 #include "core/host.h"
 #include "core/tool_root.h"
+#include "core/util.h"
 #include "simulation/simulation.h"
 
 namespace {
 
 // The stem of a file name: up to its first point.
 std::string stem(const std::string& name) { return name.substr(0, name.find('.')); }
-
-// A file name in lower case.
-std::string lower(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
 
 bool is_c_source(const std::string& name) {
   return name.find(".C") != std::string::npos || name.find(".c") != std::string::npos;
@@ -265,7 +260,7 @@ int build_sim_dll_gcc(const std::string& base, const std::string& system_folder,
   // compiles the C_FUNCTION files (the block's FILE text is upper-cased when
   // it is coded): XCP_KEYS.C is xcp_keys.c, and compiled as C.
   for (const auto& named : s.compile) {
-    const std::string src = lower(named);
+    const std::string src = lower_case(named);
     const bool cpp = src.size() > 4 && src.compare(src.size() - 4, 4, ".cpp") == 0;
     const std::string obj = "debug/" + stem(src) + (cpp ? "_cpp" : "") + ".o";
     std::vector<std::string> argv = {cpp ? "g++" : "gcc"};
