@@ -549,6 +549,62 @@ void check_entry(const ust_block* b, const std::vector<ust_fld>& recs, const ust
   if (!switched_off_entry) refuse_field_value(b, f, rule.why);
 }
 
+// The seed and key arrays of an XCP_SECURITY block: the application defines
+// them, the coder declares each array of a switched-on group by the name and
+// size the block gives ("extern uint8 <name>[<size>];") and each key's copy
+// per session as "<name>buf". A name must be a C name no runtime header
+// gives, a size one an array can have, and a name given twice must be
+// declared alike.
+void check_xcp_security_arrays(const ust_block* b) {
+  if (b->type() != "XCP_SECURITY") return;
+  std::map<std::string, std::string> declared;  // name -> its dimensions
+  const auto declare = [&](const ust_fld& by, const std::string& name, const std::string& dims) {
+    const auto [it, fresh] = declared.emplace(name, dims);
+    if (!fresh && it->second != dims) refuse_field_value(b, by, "names an array declared already with another size");
+  };
+  const auto array = [&](const std::vector<ust_fld>& entry, const ust_fld& name_f, const char* size_name, bool key) {
+    const std::string name = unquote(rtrim(field_text(name_f)));
+    if (!is_identifier(name) || runtime_names().count(name))
+      refuse_field_value(b, name_f, "is no name an array can have: a C name that no runtime header gives");
+    const ust_fld* size_f = same_entry(entry, name_f, size_name);
+    if (!size_f) return;
+    const auto size = integer_text(rtrim(size_f->value).empty() ? size_f->tpl->dflt : size_f->value);
+    if (!size) return;  // a tunable or a word is refused with the field's other checks
+    if (*size < 0) refuse_field_value(b, *size_f, "is a negative array size");
+    declare(name_f, name, "[" + std::to_string(*size) + "]");
+    if (key) declare(name_f, name + "buf", "[][" + std::to_string(*size) + "]");
+  };
+  const auto switched_on = [](const std::vector<ust_fld>& entry, const ust_fld& f, const char* enable) {
+    const ust_fld* en = same_entry(entry, f, enable);
+    return en && iequals(rtrim(field_text(*en)), "TRUE");
+  };
+  // The first entry of each group is the one coded (a second is refused).
+  const auto first = [](const ust_fld& g, const char* name) -> const ust_fld* {
+    for (const ust_fld& f : g.sub)
+      if (f.tpl && f.tpl->name == name) return &f;
+    return nullptr;
+  };
+  for (const ust_fld& g : b->flds) {
+    if (!g.tpl || g.tpl->kind != 1) continue;
+    if (g.tpl->name == "PGM") {
+      const ust_fld* seed = first(g, "P_SEED_NM_");
+      const ust_fld* key = first(g, "P_KEY_NM_");
+      if (!seed || !key || !switched_on(g.sub, *seed, "P_ENABLE_")) continue;
+      array(g.sub, *seed, "P_SEED_SZ_", false);
+      array(g.sub, *key, "P_KEY_SZ_", true);
+    } else if (g.tpl->name == "DAQ_CAL") {
+      const ust_fld* seed = first(g, "SEED_NAME_");
+      if (!seed || !switched_on(g.sub, *seed, "ENABLE_")) continue;
+      array(g.sub, *seed, "SEED_SZ_", false);
+      // The keys of every level.
+      for (const ust_fld& k : g.sub)
+        if (k.tpl && k.tpl->kind == 1)
+          for (const ust_fld& f : k.sub)
+            if (f.tpl && f.tpl->name == "KEY_NAME_") array(k.sub, f, "KEY_SZ_", true);
+    }
+  }
+}
+
 // The lists whose generators take a count line of 0 as no entry (the
 // others code the placeholder entry, and their values are judged).
 bool placeholder_unread(const ust_block* b, const fld_template& group) {
@@ -596,5 +652,6 @@ void check_field_values() {
   walk_blocks(block_tree, [](ust_block* b) {
     const bool on = !switched_off(b);
     check_records(b, b->flds, on, on);
+    check_xcp_security_arrays(b);
   });
 }

@@ -345,3 +345,59 @@ TEST(ValueChecks, IntegerTexts) {
 }
 
 }  // namespace
+
+// The seed and key arrays an XCP_SECURITY block names are declared by the
+// coder and defined by the application's C: a switched-on group's names must
+// be C names no runtime header gives (a text setting is read in quotes), its
+// sizes not negative, and a name given twice must keep its size. The
+// application is the corpus's XCP one.
+TEST(ValueChecks, XcpSecurityArrayNamesAndSizes) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(FIXTURE_DIR) / "edits/j1939_ntw_xcp_can_xcp_security_c_function";
+  const std::vector<std::string> base = e2e::read_lines(dir / "app.CDR");
+  // The line of a value, counted from the line that holds `anchor`.
+  const auto line_of = [&](const std::string& anchor, int offset) {
+    for (size_t i = 0; i < base.size(); ++i)
+      if (base[i] == anchor) return i + offset;
+    ADD_FAILURE() << anchor;
+    return size_t{0};
+  };
+  const struct {
+    std::vector<std::pair<std::pair<std::string, int>, std::string>> edits;  // (anchor, offset) -> value
+    std::string refusal;  // "" when the application codes and compiles
+  } cases[] = {
+      {{{{"\"pgm_seed\"", 0}, ""}}, "CAL.SEC.P_SEED_NM_1: '\"\"' is no name an array can have"},
+      {{{{"\"pgm_key\"", 0}, "TRUE"}}, "CAL.SEC.P_KEY_NM_1: '\"TRUE\"' is no name an array can have"},
+      {{{{"\"cal_key\"", 0}, "\"cal key\""}}, "CAL.SEC.KEY_NAME_1_2: '\"cal key\"' is no name an array can have"},
+      {{{{"\"cal_seed\"", -1}, "-1"}}, "CAL.SEC.SEED_SZ_1: '-1' is a negative array size"},
+      {{{{"\"cal_key\"", 0}, "\"daq_key\""}},
+       "CAL.SEC.KEY_NAME_1_2: '\"daq_key\"' names an array declared already with another size"},
+      {{{{"\"cal_key\"", 0}, "\"pgm_keybuf\""}, {{"\"cal_key\"", -1}, "4"}},
+       "CAL.SEC.KEY_NAME_1_2: '\"pgm_keybuf\"' names an array declared already with another size"},
+      // Two levels with one key of one size; a name nothing else declares.
+      {{{{"\"cal_key\"", 0}, "\"daq_key\""}, {{"\"cal_key\"", -1}, "4"}}, ""},
+      {{{{"\"cal_seed\"", 0}, "\"yes\""}}, ""},
+      // A group switched off declares nothing.
+      {{{{"\"pgm_seed\"", -2}, "FALSE"}, {{"\"pgm_seed\"", 0}, ""}, {{"\"pgm_seed\"", -1}, "-1"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal.empty() ? "codes" : c.refusal);
+    std::vector<std::string> lines = base;
+    for (const auto& [at, value] : c.edits) lines[line_of(at.first, at.second)] = value;
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    workdir w;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() != ".CDR") fs::copy_file(e.path(), w / e.path().filename().string());
+    w.write("app.CDR", text);
+    // Built by the stand-in tools: a name the C file does not define cannot link.
+    const auto r = w.run({"app", "AUTORUN"}, "", "CODER_TOOL_ROOT=" + e2e::quote(e2e::fake_tool_root()));
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.code, 0) << r.out;
+    } else {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_TRUE(contains(r.out, "\n\nERROR:  " + c.refusal)) << r.out;
+      EXPECT_FALSE(contains(r.out, "Building the generated application")) << "refused before the build";
+    }
+  }
+}
