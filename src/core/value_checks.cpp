@@ -470,11 +470,20 @@ bool needs_a_value(const ust_block* b, const ust_fld& f) {
   return !empty_reads_as_default().count(key);
 }
 
-// The shared-memory region blocks end their element lists at the first blank
-// instance (their generator refuses a gap), so a blank element is no fault.
-bool blank_elements_end_a_list(const ust_block* b) {
+// Whether the empty values of a list's entries are judged. The shared-memory
+// region producer ends its element lists at the first blank entry (its
+// generator refuses a gap), so a blank entry is no fault there; the consumer
+// codes every entry of a list that its switch turns on, the placeholder of
+// a list written with no entries too, and nothing of a list switched off.
+bool entries_judged(ust_block* b, const fld_template& group) {
   const std::string& t = b->type();
-  return t == "SH_MEM_PROD" || t == "SH_MEM_CONS";
+  if (t == "SH_MEM_PROD") return false;
+  if (t != "SH_MEM_CONS") return true;
+  const std::string list = group.name;  // BOOL_RPT is switched by BOOL_ENABLE
+  const size_t at = list.rfind("_RPT");
+  if (at == std::string::npos) return true;
+  const ust_fld* on = find_block_field(b, list.substr(0, at) + "_ENABLE");
+  return on && on->value == "TRUE";
 }
 
 // A number or boolean setting that takes only a tunable (text settings keep
@@ -619,7 +628,7 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       // entry every list is written with; where its generator takes the
       // count as written, nothing of the placeholder reaches the program.
       if (f.declared_empty && placeholder_unread(b, *f.tpl)) continue;
-      check_records(b, f.sub, check_empty && !blank_elements_end_a_list(b), switched_on);
+      check_records(b, f.sub, check_empty && entries_judged(b, *f.tpl), switched_on);
       continue;
     }
     if (!f.tpl->has_line()) continue;
