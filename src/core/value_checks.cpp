@@ -449,6 +449,11 @@ const std::set<field_key>& optional_inputs_read_as_written() {
       {"AO_PWM", "MAX_FREQ"},   {"AO_PWM", "MIN_FREQ"}, {"J1939_NTW", "NODE_ID"},  {"SPI_RD", "BYTES"},
       {"SPI_RD", "REGISTER"},   {"SPI_RD", "TRIGGER"},  {"SPI_WR", "BYTES"},       {"SPI_WR", "DATA"},
       {"SPI_WR", "REGISTER"},   {"SPI_WR", "TRIGGER"},  {"WRITE_A", "AIN"},
+      // The EGD exchange's identifiers and the producer's consumer address.
+      {"EGD_CON", "P_ID_1_"},   {"EGD_CON", "P_ID_2_"}, {"EGD_CON", "P_ID_3_"},    {"EGD_CON", "P_ID_4_"},
+      {"EGD_CON", "EXC_NUM_"},  {"EGD_PROD", "P_ID_1_"}, {"EGD_PROD", "P_ID_2_"}, {"EGD_PROD", "P_ID_3_"},
+      {"EGD_PROD", "P_ID_4_"},  {"EGD_PROD", "EXC_NUM_"}, {"EGD_PROD", "P_IP_1_"}, {"EGD_PROD", "P_IP_2_"},
+      {"EGD_PROD", "P_IP_3_"},  {"EGD_PROD", "P_IP_4_"},
   };
   return keys;
 }
@@ -492,6 +497,13 @@ bool tunable_only(const fld_template& t) {
   const char letter = t.type_letter();
   return t.dir == ":" && is_tunable_field(&t) && !has(t.attrs, 'C') && !has(t.attrs, 'N') &&
          (letter == 'A' || letter == 'I' || letter == 'B' || letter == 'T');
+}
+
+// Link-only inputs whose code takes the address of the value (the EGD
+// producer hands its clock to the runtime): a constant has none.
+bool address_taken(const ust_block* b, const fld_template& t) {
+  static const std::set<field_key> keys = {{"EGD_PROD", "REAL_TIME"}};
+  return keys.count({b->type(), t.name}) != 0;
 }
 
 // Counts and sizes that dimension the XCP transport's arrays and the loops
@@ -644,6 +656,8 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       // give storage, as a tunable has).
       if (check_empty && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
         refuse_field_value(b, f, why_not_tunable);
+      if (address_taken(b, *f.tpl) && !is_vlspl_or_extern(field_text(f)))
+        refuse_field_value(b, f, "is a constant: the code takes the address of the input, which only a link has");
       check_constant(b, f, field_text(f), false);
       if (sizes_xcp_tables(b, *f.tpl)) check_table_size(b, f);
     } else if (is_tunable_value(f) && !(f.src && f.src != &f)) {

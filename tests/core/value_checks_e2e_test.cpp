@@ -355,12 +355,14 @@ struct line_edit {
   std::string value;
 };
 
-// Codes the corpus application edits/<name> with the lines edited, beside
+// Codes the application tests/fixtures/<name> with the lines edited, beside
 // its other files, with the stand-in tools (a name the application's C
-// does not define cannot link); the folder compiles the C when it goes.
-e2e::result run_edited(const workdir& w, const std::string& name, const std::vector<line_edit>& edits) {
+// does not define cannot link) and the options; the folder compiles the C
+// when it goes.
+e2e::result run_edited(const workdir& w, const std::string& name, const std::vector<line_edit>& edits,
+                       const std::vector<std::string>& options = {}) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(FIXTURE_DIR) / "edits" / name;
+  const fs::path dir = fs::path(FIXTURE_DIR) / name;
   const std::vector<std::string> file = e2e::read_lines(dir / "app.CDR");
   std::vector<std::string> lines = file;
   for (const line_edit& e : edits) {
@@ -376,24 +378,29 @@ e2e::result run_edited(const workdir& w, const std::string& name, const std::vec
   for (const auto& f : fs::directory_iterator(dir))
     if (f.path().extension() != ".CDR") fs::copy_file(f.path(), w / f.path().filename().string());
   w.write("app.CDR", text);
-  return w.run({"app", "AUTORUN"}, "", "CODER_TOOL_ROOT=" + e2e::quote(e2e::fake_tool_root()));
+  std::vector<std::string> args = {"app", "AUTORUN"};
+  args.insert(args.end(), options.begin(), options.end());
+  return w.run(args, "", "CODER_TOOL_ROOT=" + e2e::quote(e2e::fake_tool_root()));
 }
 
 struct edit_case {
   std::vector<line_edit> edits;
   std::string refusal;  // "" when the application codes and compiles
+  std::string why = "";  // more of the refusal's line, after the shown text
 };
 
-void expect_refused_or_coded(const std::string& app, const std::vector<edit_case>& cases) {
+void expect_refused_or_coded(const std::string& app, const std::vector<edit_case>& cases,
+                             const std::vector<std::string>& options = {}) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refusal.empty() ? "codes" : c.refusal);
     workdir w;
-    const auto r = run_edited(w, app, c.edits);
+    const auto r = run_edited(w, app, c.edits, options);
     if (c.refusal.empty()) {
       EXPECT_EQ(r.code, 0) << r.out;
     } else {
       EXPECT_EQ(r.code, 2) << r.out;
       EXPECT_TRUE(contains(r.out, "\n\nERROR:  " + c.refusal)) << r.out;
+      EXPECT_TRUE(contains(r.out, c.why)) << r.out;
       EXPECT_FALSE(contains(r.out, "Building the generated application")) << "refused before the build";
     }
   }
@@ -405,7 +412,7 @@ void expect_refused_or_coded(const std::string& app, const std::vector<edit_case
 // sizes not negative, and a name given twice must keep its size.
 TEST(ValueChecks, XcpSecurityArrayNamesAndSizes) {
   expect_refused_or_coded(
-      "j1939_ntw_xcp_can_xcp_security_c_function",
+      "edits/j1939_ntw_xcp_can_xcp_security_c_function",
       {
           {{{"\"pgm_seed\"", 0, ""}}, "CAL.SEC.P_SEED_NM_1: '\"\"' is no name an array can have"},
           {{{"\"pgm_key\"", 0, "TRUE"}}, "CAL.SEC.P_KEY_NM_1: '\"TRUE\"' is no name an array can have"},
@@ -431,7 +438,7 @@ TEST(ValueChecks, SharedMemoryConsumerDefaults) {
   // From the consumer's station_link.xml line: its switches, from BOOL_ENABLE
   // at +5, and its lists.
   const std::string at = "\"station_link.xml\"";
-  expect_refused_or_coded("j1939_ntw_sh_mem_prod_sh_mem_cons",
+  expect_refused_or_coded("edits/j1939_ntw_sh_mem_prod_sh_mem_cons",
                           {
                               {{{at, 16, ""}}, "LINK.RX.B_DFLT_1: '' is empty: the input needs a link or a value"},
                               {{{at, 6, "TRUE"}}, "LINK.RX.UI8_DFLT_1: '' is empty: the input needs a link or a value"},
@@ -439,4 +446,24 @@ TEST(ValueChecks, SharedMemoryConsumerDefaults) {
                               {{{at, 5, "FALSE"}, {at, 16, ""}}, ""},
                               {{{at, 6, "TRUE"}, {at, 20, "7"}}, ""},
                           });
+}
+
+// The EGD exchange's identifiers and the producer's consumer address are
+// written as they stand, so they need values; the producer hands the
+// address of its clock to the runtime, so the clock is a link. The
+// application has no platform block and is coded in a simulation build.
+TEST(ValueChecks, EgdIdentifiersAndClock) {
+  const std::string rx_port = "NET.EGD.UDP_P", clock = "NET.CLOCK.TOD";  // the consumer's first port line
+  expect_refused_or_coded(
+      "settings/egd_con_egd_prod",
+      {
+          {{{rx_port, 1, ""}}, "NET.RX.P_ID_1_1: '' is empty: the input needs a link or a value"},
+          {{{rx_port, 5, ""}}, "NET.RX.EXC_NUM_1: '' is empty: the input needs a link or a value"},
+          {{{clock, -7, ""}}, "NET.TX.P_IP_1_1: '' is empty: the input needs a link or a value"},
+          {{{clock, -8, ""}}, "NET.TX.EXC_NUM_1: '' is empty: the input needs a link or a value"},
+          // A time is shown as the reader keeps it.
+          {{{clock, 0, "5"}}, "NET.TX.REAL_TIME: '", "' is a constant: the code takes the address of the input"},
+          {{{rx_port, 1, "0"}, {clock, -7, "0x0A"}}, ""},
+      },
+      {"SIMULATE"});
 }
