@@ -11,6 +11,7 @@ int literal_length(std::string_view literal);  // length of a quoted C literal i
 std::string dots_to_underscores(std::string_view name);
 std::string path_up(std::string_view path, int n);  // cuts n times at the last backslash
 bool iequals(std::string_view a, std::string_view b);  // equal but for letter case
+std::string lower_case(std::string_view s);
 bool is_ident_char(int c);
 bool is_ident_start(int c);
 // "Mon dd, yyyy" and "hh:mm:ss" of the current local time.

@@ -452,6 +452,11 @@ const std::set<field_key>& optional_inputs_read_as_written() {
       {"AO_PWM", "MAX_FREQ"},   {"AO_PWM", "MIN_FREQ"}, {"J1939_NTW", "NODE_ID"},  {"SPI_RD", "BYTES"},
       {"SPI_RD", "REGISTER"},   {"SPI_RD", "TRIGGER"},  {"SPI_WR", "BYTES"},       {"SPI_WR", "DATA"},
       {"SPI_WR", "REGISTER"},   {"SPI_WR", "TRIGGER"},  {"WRITE_A", "AIN"},
+      // The EGD exchange's identifiers and the producer's consumer address.
+      {"EGD_CON", "P_ID_1_"},   {"EGD_CON", "P_ID_2_"}, {"EGD_CON", "P_ID_3_"},    {"EGD_CON", "P_ID_4_"},
+      {"EGD_CON", "EXC_NUM_"},  {"EGD_PROD", "P_ID_1_"}, {"EGD_PROD", "P_ID_2_"}, {"EGD_PROD", "P_ID_3_"},
+      {"EGD_PROD", "P_ID_4_"},  {"EGD_PROD", "EXC_NUM_"}, {"EGD_PROD", "P_IP_1_"}, {"EGD_PROD", "P_IP_2_"},
+      {"EGD_PROD", "P_IP_3_"},  {"EGD_PROD", "P_IP_4_"},
   };
   return keys;
 }
@@ -764,11 +769,20 @@ bool read_when_switched_off(ust_block* b, const fld_template& t) {
   return tables.count({b->type(), t.name}) && curve_tables_read(b);
 }
 
-// The shared-memory region blocks end their element lists at the first blank
-// instance (their generator refuses a gap), so a blank element is no fault.
-bool blank_elements_end_a_list(const ust_block* b) {
+// Whether the empty values of a list's entries are judged. The shared-memory
+// region producer ends its element lists at the first blank entry (its
+// generator refuses a gap), so a blank entry is no fault there; the consumer
+// codes every entry of a list that its switch turns on, the placeholder of
+// a list written with no entries too, and nothing of a list switched off.
+bool entries_judged(ust_block* b, const fld_template& group) {
   const std::string& t = b->type();
-  return t == "SH_MEM_PROD" || t == "SH_MEM_CONS";
+  if (t == "SH_MEM_PROD") return false;
+  if (t != "SH_MEM_CONS") return true;
+  const std::string list = group.name;  // BOOL_RPT is switched by BOOL_ENABLE
+  const size_t at = list.rfind("_RPT");
+  if (at == std::string::npos) return true;
+  const ust_fld* on = find_block_field(b, list.substr(0, at) + "_ENABLE");
+  return on && on->value == "TRUE";
 }
 
 // A number or boolean setting that takes only a tunable (text settings keep
@@ -777,6 +791,13 @@ bool tunable_only(const fld_template& t) {
   const char letter = t.type_letter();
   return t.dir == ":" && is_tunable_field(&t) && !has(t.attrs, 'C') && !has(t.attrs, 'N') &&
          (letter == 'A' || letter == 'I' || letter == 'B' || letter == 'T');
+}
+
+// Link-only inputs whose code takes the address of the value (the EGD
+// producer hands its clock to the runtime): a constant has none.
+bool address_taken(const ust_block* b, const fld_template& t) {
+  static const std::set<field_key> keys = {{"EGD_PROD", "REAL_TIME"}};
+  return keys.count({b->type(), t.name}) != 0;
 }
 
 // Integer settings and inputs whose constant is a count the program is built
@@ -810,11 +831,8 @@ const count_field* count_field_of(const ust_block* b, const fld_template& t) {
       {{"XCP_CAN", "RCV_BF_SZ"}, range_top},
       {{"XCP_CAN", "DAQ_COUNT"}, range_top},
       {{"XCP_CAN", "ODT_COUNT"}, range_top},
-      // The seed and key arrays of XCP security, and its copy loops.
-      {{"XCP_SECURITY", "P_SEED_SZ_"}, any_count},
-      {{"XCP_SECURITY", "P_KEY_SZ_"}, any_count},
-      {{"XCP_SECURITY", "SEED_SZ_"}, any_count},
-      {{"XCP_SECURITY", "KEY_SZ_"}, any_count},
+      // (The seed and key arrays of XCP security are judged with their names,
+      // in the groups switched on: check_xcp_security_arrays.)
       // The receive FIFO of a UDS service (n+1 frames); its transmit frames
       // add to its port's transmit FIFO.
       {{"UDS_CAN", "RCV_BF_SZ"}, fifo_frames},
@@ -903,11 +921,67 @@ void check_list_sizes(const ust_block* b, const std::vector<ust_fld>& recs) {
   }
 }
 
+// The seed and key arrays of an XCP_SECURITY block: the application defines
+// them, the coder declares each array of a switched-on group by the name and
+// size the block gives ("extern uint8 <name>[<size>];") and each key's copy
+// per session as "<name>buf". A name must be a C name no runtime header
+// gives, a size one an array can have, and a name given twice must be
+// declared alike.
+void check_xcp_security_arrays(const ust_block* b) {
+  if (b->type() != "XCP_SECURITY") return;
+  std::map<std::string, std::string> declared;  // name -> its dimensions
+  const auto declare = [&](const ust_fld& by, const std::string& name, const std::string& dims) {
+    const auto [it, fresh] = declared.emplace(name, dims);
+    if (!fresh && it->second != dims) refuse_field_value(b, by, "names an array declared already with another size");
+  };
+  const auto array = [&](const std::vector<ust_fld>& entry, const ust_fld& name_f, const char* size_name, bool key) {
+    const std::string name = unquote(rtrim(field_text(name_f)));
+    if (!is_identifier(name) || runtime_names().count(name))
+      refuse_field_value(b, name_f, "is no name an array can have: a C name that no runtime header gives");
+    const ust_fld* size_f = same_entry(entry, name_f, size_name);
+    if (!size_f) return;
+    const auto size = integer_text(rtrim(size_f->value).empty() ? size_f->tpl->dflt : size_f->value);
+    if (!size) return;  // a tunable or a word is refused with the field's other checks
+    if (*size < 0) refuse_field_value(b, *size_f, "is a negative array size");
+    declare(name_f, name, "[" + std::to_string(*size) + "]");
+    if (key) declare(name_f, name + "buf", "[][" + std::to_string(*size) + "]");
+  };
+  const auto switched_on = [](const std::vector<ust_fld>& entry, const ust_fld& f, const char* enable) {
+    const ust_fld* en = same_entry(entry, f, enable);
+    return en && iequals(rtrim(field_text(*en)), "TRUE");
+  };
+  // The first entry of each group is the one coded (a second is refused).
+  const auto first = [](const ust_fld& g, const char* name) -> const ust_fld* {
+    for (const ust_fld& f : g.sub)
+      if (f.tpl && f.tpl->name == name) return &f;
+    return nullptr;
+  };
+  for (const ust_fld& g : b->flds) {
+    if (!g.tpl || g.tpl->kind != 1) continue;
+    if (g.tpl->name == "PGM") {
+      const ust_fld* seed = first(g, "P_SEED_NM_");
+      const ust_fld* key = first(g, "P_KEY_NM_");
+      if (!seed || !key || !switched_on(g.sub, *seed, "P_ENABLE_")) continue;
+      array(g.sub, *seed, "P_SEED_SZ_", false);
+      array(g.sub, *key, "P_KEY_SZ_", true);
+    } else if (g.tpl->name == "DAQ_CAL") {
+      const ust_fld* seed = first(g, "SEED_NAME_");
+      if (!seed || !switched_on(g.sub, *seed, "ENABLE_")) continue;
+      array(g.sub, *seed, "SEED_SZ_", false);
+      // The keys of every level.
+      for (const ust_fld& k : g.sub)
+        if (k.tpl && k.tpl->kind == 1)
+          for (const ust_fld& f : k.sub)
+            if (f.tpl && f.tpl->name == "KEY_NAME_") array(k.sub, f, "KEY_SZ_", true);
+    }
+  }
+}
+
 void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, bool switched_on) {
   for (ust_fld& f : recs) {
     if (!f.tpl) continue;
     if (f.tpl->kind == 1) {
-      check_records(b, f.sub, check_empty && !blank_elements_end_a_list(b), switched_on);
+      check_records(b, f.sub, check_empty && entries_judged(b, *f.tpl), switched_on);
       if (check_empty) check_list_entries(b, f);
       continue;
     }
@@ -943,6 +1017,8 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       // give storage, as a tunable has).
       if (check_empty && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
         refuse_field_value(b, f, why_not_tunable);
+      if (address_taken(b, *f.tpl) && !is_vlspl_or_extern(field_text(f)))
+        refuse_field_value(b, f, "is a constant: the code takes the address of the input, which only a link has");
       check_constant(b, f, field_text(f), false);
       if (const count_field* c = count_field_of(b, *f.tpl)) check_count(b, f, c->most);
     } else if (is_tunable_value(f) && !(f.src && f.src != &f)) {
@@ -986,5 +1062,6 @@ void check_field_values() {
     check_list_sizes(b, b->flds);
     const bool on = !switched_off(b);
     check_records(b, b->flds, on, on);
+    check_xcp_security_arrays(b);
   });
 }

@@ -133,10 +133,15 @@ void split_init_blks() {
   ++init_split_count;
 }
 
+// The fastest rate group that holds a MATLAB block, -1 without any. Read
+// from the blocks themselves: the model list fills only as the groups are
+// coded, fastest first, and the groups slower than a model's own group need
+// their processes whether or not they hold blocks.
 int fastest_matlab_group() {
   int g = -1;
-  for (const auto& m : matlab_models)
-    if (m.rg > g) g = m.rg;
+  walk_blocks(block_tree, [&](ust_block* b) {
+    if (b->type() == "MATLAB" && block_rg(b) > g) g = block_rg(b);
+  });
   return g;
 }
 
@@ -518,7 +523,7 @@ void block_codegen(int ft) {
   declare_sys_info_variables();
 
   // The timed groups, fastest first.
-  const bool has_matlab = !matlab_models.empty();
+  const bool has_matlab = fastest_matlab_group() >= 0;
   for (int j = last_timed_group, t = 0; j >= first_timed_group; --j, ++t) {
     const char* g = rate_group_table[j].name;
     if (!rate_group_table[j].blocks && !has_matlab) {

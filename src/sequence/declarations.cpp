@@ -7,6 +7,8 @@
 #include "core/model.h"
 #include "core/nt_cpu_standin.h"
 #include "core/pieces.h"
+#include "core/storage.h"
+#include "core/value_checks.h"
 #include "sequence/sequence.h"
 #include "sequence/spl.h"
 
@@ -48,7 +50,9 @@ void bind_moe(spl_symbol* v, const std::string& binding) {
   }
   const std::string dir = f->tpl ? f->tpl->dir : std::string();
   if (dir.find('<') != std::string::npos) {
-    if (f->flags & 2) {
+    // The program assigns the input: a tunable or a constant cannot be
+    // assigned; VLSPL or EXTERN give it storage, a link its source's.
+    if ((f->flags & 2) || (is_constant_value(*f) && !is_vlspl_or_extern(field_text(*f)))) {
       spl_error_named("Invalid MOE Field Name (not VLSPL type)", v->name);
       v->type->access = ACC_OUTPUT;
     } else {

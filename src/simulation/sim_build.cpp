@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/host.h"
 #include "core/tool_root.h"
+#include "core/util.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -255,7 +256,11 @@ int build_sim_dll_gcc(const std::string& base, const std::string& system_folder,
       "-D_WINDOWS", "-D_USRDLL", "-DMIRTOS",     "-DSIMULATION", "-D__declspec(x)=__attribute__((visibility(\"default\")))",
       "-I",         system_folder};
   std::vector<std::string> objects;
-  for (const auto& src : s.compile) {
+  // Every source is compiled under its lower-case name, as the cross build
+  // compiles the C_FUNCTION files (the block's FILE text is upper-cased when
+  // it is coded): XCP_KEYS.C is xcp_keys.c, and compiled as C.
+  for (const auto& named : s.compile) {
+    const std::string src = lower_case(named);
     const bool cpp = src.size() > 4 && src.compare(src.size() - 4, 4, ".cpp") == 0;
     const std::string obj = "debug/" + stem(src) + (cpp ? "_cpp" : "") + ".o";
     std::vector<std::string> argv = {cpp ? "g++" : "gcc"};

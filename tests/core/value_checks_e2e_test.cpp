@@ -2,6 +2,7 @@
 // naming block, field and text; every other value codes and compiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -376,3 +377,125 @@ TEST(ValueChecks, IntegerTexts) {
 }
 
 }  // namespace
+
+// A value line of a corpus application: the line `offset` lines after the
+// one that reads `anchor`, and the text it gets.
+struct line_edit {
+  std::string anchor;
+  int offset;
+  std::string value;
+};
+
+// Codes the application tests/fixtures/<name> with the lines edited, beside
+// its other files, with the stand-in tools (a name the application's C
+// does not define cannot link) and the options; the folder compiles the C
+// when it goes.
+e2e::result run_edited(const workdir& w, const std::string& name, const std::vector<line_edit>& edits,
+                       const std::vector<std::string>& options = {}) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(FIXTURE_DIR) / name;
+  const std::vector<std::string> file = e2e::read_lines(dir / "app.CDR");
+  std::vector<std::string> lines = file;
+  for (const line_edit& e : edits) {
+    const auto at = std::find(file.begin(), file.end(), e.anchor);
+    if (at == file.end()) {
+      ADD_FAILURE() << name << " has no line " << e.anchor;
+      continue;
+    }
+    lines[static_cast<size_t>(at - file.begin() + e.offset)] = e.value;
+  }
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  for (const auto& f : fs::directory_iterator(dir))
+    if (f.path().extension() != ".CDR") fs::copy_file(f.path(), w / f.path().filename().string());
+  w.write("app.CDR", text);
+  std::vector<std::string> args = {"app", "AUTORUN"};
+  args.insert(args.end(), options.begin(), options.end());
+  return w.run(args, "", "CODER_TOOL_ROOT=" + e2e::quote(e2e::fake_tool_root()));
+}
+
+struct edit_case {
+  std::vector<line_edit> edits;
+  std::string refusal;  // "" when the application codes and compiles
+  std::string why = "";  // more of the refusal's line, after the shown text
+};
+
+void expect_refused_or_coded(const std::string& app, const std::vector<edit_case>& cases,
+                             const std::vector<std::string>& options = {}) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal.empty() ? "codes" : c.refusal);
+    workdir w;
+    const auto r = run_edited(w, app, c.edits, options);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.code, 0) << r.out;
+    } else {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_TRUE(contains(r.out, "\n\nERROR:  " + c.refusal)) << r.out;
+      EXPECT_TRUE(contains(r.out, c.why)) << r.out;
+      EXPECT_FALSE(contains(r.out, "Building the generated application")) << "refused before the build";
+    }
+  }
+}
+
+// The seed and key arrays an XCP_SECURITY block names are declared by the
+// coder and defined by the application's C: a switched-on group's names must
+// be C names no runtime header gives (a text setting is read in quotes), its
+// sizes not negative, and a name given twice must keep its size.
+TEST(ValueChecks, XcpSecurityArrayNamesAndSizes) {
+  expect_refused_or_coded(
+      "edits/j1939_ntw_xcp_can_xcp_security_c_function",
+      {
+          {{{"\"pgm_seed\"", 0, ""}}, "CAL.SEC.P_SEED_NM_1: '\"\"' is no name an array can have"},
+          {{{"\"pgm_key\"", 0, "TRUE"}}, "CAL.SEC.P_KEY_NM_1: '\"TRUE\"' is no name an array can have"},
+          {{{"\"cal_key\"", 0, "\"cal key\""}}, "CAL.SEC.KEY_NAME_1_2: '\"cal key\"' is no name an array can have"},
+          {{{"\"cal_seed\"", -1, "-1"}}, "CAL.SEC.SEED_SZ_1: '-1' is a negative array size"},
+          {{{"\"cal_key\"", 0, "\"daq_key\""}},
+           "CAL.SEC.KEY_NAME_1_2: '\"daq_key\"' names an array declared already with another size"},
+          {{{"\"cal_key\"", 0, "\"pgm_keybuf\""}, {"\"cal_key\"", -1, "4"}},
+           "CAL.SEC.KEY_NAME_1_2: '\"pgm_keybuf\"' names an array declared already with another size"},
+          // Two levels with one key of one size; a name nothing else declares.
+          {{{"\"cal_key\"", 0, "\"daq_key\""}, {"\"cal_key\"", -1, "4"}}, ""},
+          {{{"\"cal_seed\"", 0, "\"yes\""}}, ""},
+          // A group switched off declares nothing.
+          {{{"\"pgm_seed\"", -2, "FALSE"}, {"\"pgm_seed\"", 0, ""}, {"\"pgm_seed\"", -1, "-1"}}, ""},
+      });
+}
+
+// A shared-memory region consumer codes every element of a list its switch
+// turns on, the placeholder of a list written with no elements too: their
+// defaults are needed. A list switched off, and the producer's blank
+// elements after its last, are not read.
+TEST(ValueChecks, SharedMemoryConsumerDefaults) {
+  // From the consumer's station_link.xml line: its switches, from BOOL_ENABLE
+  // at +5, and its lists.
+  const std::string at = "\"station_link.xml\"";
+  expect_refused_or_coded("edits/j1939_ntw_sh_mem_prod_sh_mem_cons",
+                          {
+                              {{{at, 16, ""}}, "LINK.RX.B_DFLT_1: '' is empty: the input needs a link or a value"},
+                              // A list written with no entries codes none, its switch on or off.
+                              {{{at, 6, "TRUE"}}, ""},
+                              // The empty default of the boolean list switched off.
+                              {{{at, 5, "FALSE"}, {at, 16, ""}}, ""},
+                              {{{at, 6, "TRUE"}, {at, 20, "7"}}, ""},
+                          });
+}
+
+// The EGD exchange's identifiers and the producer's consumer address are
+// written as they stand, so they need values; the producer hands the
+// address of its clock to the runtime, so the clock is a link. The
+// application has no platform block and is coded in a simulation build.
+TEST(ValueChecks, EgdIdentifiersAndClock) {
+  const std::string rx_port = "NET.EGD.UDP_P", clock = "NET.CLOCK.TOD";  // the consumer's first port line
+  expect_refused_or_coded(
+      "settings/egd_con_egd_prod",
+      {
+          {{{rx_port, 1, ""}}, "NET.RX.P_ID_1_1: is empty: the block's code needs a value"},
+          {{{rx_port, 5, ""}}, "NET.RX.EXC_NUM_1: is empty: the block's code needs a value"},
+          {{{clock, -7, ""}}, "NET.TX.P_IP_1_1: is empty: the block's code needs a value"},
+          {{{clock, -8, ""}}, "NET.TX.EXC_NUM_1: is empty: the block's code needs a value"},
+          // A time is shown as the reader keeps it.
+          {{{clock, 0, "5"}}, "NET.TX.REAL_TIME: '", "' is a constant: the code takes the address of the input"},
+          {{{rx_port, 1, "0"}, {clock, -7, "0x0A"}}, ""},
+      },
+      {"SIMULATE"});
+}

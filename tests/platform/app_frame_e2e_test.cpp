@@ -370,3 +370,43 @@ TEST(AppFrame, ShutdownCodeOnlyInSimulation) {
     EXPECT_FALSE(contains(all, "VLOS_KillProcess(FRTimeTaskPid)"));
   }
 }
+
+// A model in the 10 ms group is stepped at its slower rates by the task
+// processes of the slower groups, which get processes without blocks of
+// their own: each process created has its task written, and the groups
+// faster than the model's have no process. The model's code comes in
+// through a C function file, so that the program links.
+TEST(AppFrame, AModelGivesTheSlowerGroupsTheirTasks) {
+  load_template_table();
+  e2e::workdir w;
+  const std::string model =
+      gen_test::template_block("MATLAB", "S.GOV",
+                               {{"RATEGRP", "\"10\""}, {"MODEL", "\"engine.mdl\""}, {"SIGNAL_1", "\"None\""},
+                                {"A_IN_1", "1500.0"}, {"AI_NUM_1", "1"}, {"AO_NUM_1", "2"}}) +
+      gen_test::template_block("C_FUNCTION", "S.CF",
+                               {{"RATEGRP", "\"10\""}, {"FILE", "\"engine.c\""}, {"FUNCT", "\"engine_watch\""},
+                                {"A_IN_1", "S.GOV.A_OUT_1"}});
+  w.write("app.CDR", app::file(std::string(app::zeph) + model));
+  w.write("engine.c",
+          "#include \"vlos.h\"\n"
+          "struct engine_ExternalInputs_tag { float In_0; } engine_rtU;\n"
+          "struct engine_ExternalOutputs_tag { float Out_1; } engine_rtY;\n"
+          "void engine_InitializeModel(void) {}\nint engine_GetNumRates(void) { return 2; }\n"
+          "double engine_GetRate(int i) { return i == 0 ? 0.01 : 0.16; }\n"
+          "void engine_RunModel(int i) { (void)i; }\nvoid engine_setStateInfo(void) {}\n"
+          "void engine_backupStateInfo(void) {}\n"
+          "double engine_UpdateFastest(double dt, int i) { (void)i; engine_rtY.Out_1 = engine_rtU.In_0; return dt; }\n"
+          "void engine_watch(REAL speed, REAL *a, INTEGER *i, VLBOOLEAN *b) { *a = speed; *i = 0; *b = 0; }\n");
+  const auto r = w.run({"app", "AUTORUN"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string init = w.read("tmp_init.c"), blk = w.read("tmp_blk.c"), rt_v = w.read("tmp_rt_v.c");
+  for (const std::string g : {"_R10", "_R20", "_R40", "_R80", "_R160"}) {
+    EXPECT_TRUE(contains(init, "(VLOS_PROCESS)" + g + "_TASK,")) << g;
+    EXPECT_EQ(count_of(blk, "PROCESS " + g + "_TASK(void *pParam)\n"), 1) << g;
+  }
+  EXPECT_TRUE(contains(blk, "            engine_RunModel(engine_MatlabRateIndex[3]);\n"));
+  for (const std::string g : {"_R1", "_R5"}) EXPECT_FALSE(contains(init, "(VLOS_PROCESS)" + g + "_TASK,")) << g;
+  // The group clocks of the model's groups are declared, the faster not.
+  for (int j = 3; j <= 9; ++j)
+    EXPECT_EQ(contains(rt_v, "struct time_event   _SYS_INFO_TS_CLOCK_" + std::to_string(j) + ";\n"), j <= 7) << j;
+}

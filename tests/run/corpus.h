@@ -96,6 +96,8 @@ struct runnable {
   run_setup how;
 };
 
+inline void PrintTo(const runnable& a, std::ostream* os) { PrintTo(a.fx, os); }
+
 // A run file's lines: "options: <the options after the basename>", and one
 // "answer: <line>" for each line typed at the prompts, in order ('#' starts
 // a comment line).

@@ -24,7 +24,6 @@ const char* const spi = "edits/spi_rd_spi_wr";
 const char* const uds = "edits/j1939_ntw_uds_can_uds_svc_10";
 const char* const dma = "edits/j1939_ntw_write_i_j1939_dma";  // its first WRITE_I is in a DM25 list
 const char* const events = "edits/j1939_ntw_write_i_event_mgr";
-const char* const xcp = "edits/j1939_ntw_custom_ntw_xcp_can";
 
 fixture corpus_app(const char* folder) { return {fs::path(FIXTURE_DIR) / folder, "app"}; }
 
@@ -64,21 +63,8 @@ TEST(CountSettings, ANegativeOrOverflowingCountIsRefused) {
     EXPECT_TRUE(contains(r.out, "\n\nERROR:  " + where + ": '" + c.value + "' " + c.why + "\n\n")) << tail(r.out, 3000);
     EXPECT_FALSE(contains(r.out, "Building the generated application"));
   }
-
-  // The seed and key sizes of XCP security, a key's inside its list.
-  const fixture fx = corpus_app(xcp);
-  for (const char* size : {"P_SEED_SZ_1", "KEY_SZ_11"}) {
-    SCOPED_TRACE(size);
-    const std::string security =
-        gen_test::template_block("XCP_SECURITY", "S.SEC", {{"RATEGRP", "\"10\""}, {size, "-1"}});
-    e2e::workdir w;
-    const e2e::result r =
-        run(w, fx, with_block(with_value(e2e::read_file(fx.file()), "XCP_CAN.XCP_SECURITY", "S.SEC"), security));
-    const std::string field = std::string(size) == "KEY_SZ_11" ? "KEY_SZ_1_1" : size;
-    EXPECT_EQ(r.code, 2) << tail(r.out, 3000);
-    EXPECT_TRUE(contains(r.out, "\n\nERROR:  S.SEC." + field + ": '-1' " + why_negative_count + "\n\n"))
-        << tail(r.out, 3000);
-  }
+  // The seed and key sizes of XCP security are judged with their names, in
+  // the groups switched on (ValueChecks.XcpSecurityArrayNamesAndSizes).
 }
 
 // The workdir compiles the C of each run.

@@ -107,6 +107,8 @@ TEST(SplDeclarations, MoeVariablesAreBoundToBlockFields) {
       {"VAR K : INTEGER MOE(PUMP1.A_NAME);", "Incompatible MOE-Block output type"},
       {"VAR S : STRING MOE(PUMP1);", "Incompatible MOE-Block output type"},
       {"VAR T : REAL MOE(PUMP3.IN);", "Invalid MOE Field Name (not VLSPL type)"},
+      // A constant input cannot be assigned either.
+      {"VAR C : REAL MOE(PUMP1.IN);", "Invalid MOE Field Name (not VLSPL type)"},
       {"VAR PUMP9.A_NAME : REAL MOE;", "Cannot locate MOE BlockName"},
   };
   for (const auto& c : cases) {

@@ -268,3 +268,38 @@ TEST(SimulationLibrary, TheServiceLinkIdentifierOfALongNameKeepsItsEnd) {
 }
 
 }  // namespace
+
+// A C_FUNCTION file is compiled into the library under its lower-case name,
+// as the cross build compiles it: the block's FILE text is upper-cased when
+// it is coded, and neither SCALE.C (no such file here) nor a C++ compile of
+// it would do. A file that is not there ends the build.
+TEST(SimulationLibrary, UserCFileBuiltUnderItsLowerCaseName) {
+  const std::string app_text =
+      app::file(app::block("C_FUNCTION", "SHEET1.CF",
+                           {{"RATEGRP", "\"160\""}, {"B_ENABLE", "TRUE"}, {"FILE", "\"Scale.c\""}, {"FUNCT", "\"scale\""}},
+                           {{{"A_IN_", "1.5"}}}) +
+                app::add_1);
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "scale.c beside the application" : "no user file");
+    workdir w;
+    w.use_real_host_compilers();
+    w.write("app.CDR", app_text);
+    // A C file that is no C++: the implicit conversion from void *.
+    if (present)
+      w.write("scale.c",
+              "#include \"vlos.h\"\n#include <stdlib.h>\n"
+              "void scale(double a, REAL *ao, int *io, VLBOOLEAN *bo) {\n"
+              "  int *spare = malloc(sizeof *spare);\n  free(spare);\n"
+              "  *ao = (REAL)(2.0 * a); *io = 1; *bo = 1;\n}\n");
+    auto r = w.run({"app", "AUTORUN", "SIMULATE"}, "", built_tool_root());
+    if (present) {
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_TRUE(fs::exists(w / "debug/scale.o")) << r.out;
+      EXPECT_TRUE(contains(r.out, "Successful build of application \"app\"\n")) << r.out;
+    } else {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_TRUE(contains(r.out, "scale.c: No such file or directory")) << r.out;
+      EXPECT_TRUE(contains(r.out, "Error with build_dll\n")) << r.out;
+    }
+  }
+}
