@@ -283,8 +283,9 @@ std::string fault_of_failed_run(const e2e::result& r) {
 namespace {
 
 // The coder's refusals that name no block: the platform, port and channel
-// checks, the data log's port, the platform's alarm support and a service
-// point on a value that has no storage.
+// checks, the data log's port, the platform's alarm support, a service
+// point on a value that has no storage, a model's signal types, XCP
+// security levels and a file that cannot be opened.
 const char* const refusals_naming_no_block[] = {
     "Invlaid ZEPH HW configuration",
     "Invalid channel number in CAN_PORT.",
@@ -296,6 +297,9 @@ const char* const refusals_naming_no_block[] = {
     "OPC Alarms and Events functionality is not supported in this platform.",
     "When using the DATA_LOG block, the F_PORT must be",
     "Unknown type in ComputeMr_Address!",
+    "MATLAB:  Can",  // "Can't convert input data types.", "Can not convert output data types."
+    "must be unique.",
+    "Unable to open file",
 };
 
 bool starts_with_any_case(const std::string& l, const char* p) {
@@ -325,18 +329,17 @@ std::string sweep_refusal_fault(const e2e::result& r, const std::string& block, 
   if (e2e::contains(r.out, "Building the generated application")) return "the run was built before it was refused";
   switch (r.code) {
     case 2: {
-      // An error or warning line that names the block, or another block
-      // (the one that reads it, say); or a refusal that names none.
+      // A line that names the block, or another block (the one that reads
+      // it, say); or a refusal that names none.
       for (const std::string& l : split_lines(r.out)) {
-        if (e2e::contains(l, "Coder Error Exit Number")) continue;
+        if (e2e::contains(l, "Coder Error Exit Number") || starts_with_any_case(l, "Creating ")) continue;
         for (const char* text : refusals_naming_no_block)
           if (e2e::contains(l, text)) return "";
-        if (!(starts_with_any_case(l, "ERROR") || starts_with_any_case(l, "WARNING"))) continue;
         if (names_block(l, block)) return "";
         for (const std::string& b : blocks)
           if (names_block(l, b)) return "";
       }
-      return "no error line names the block " + block + " or another block";
+      return "no line names the block " + block + " or another block";
     }
     case 3:
     case 4:

@@ -161,9 +161,9 @@ coded code(const fixture& fx, const std::string& text, const run_setup& how = {}
 std::string fault_of_failed_run(const e2e::result& r);
 
 // A refusal the sweeps take from a run that did not end with 0: exit 2 with
-// an error line that names the edited block (or another of `blocks`, such
-// as the block that reads it), before anything was built; or a refusal of
-// the coder's own: 4, a prompt reached under AUTORUN; 3, the user declined
+// a line that names the edited block (or another of `blocks`, such as the
+// block that reads it), or a refusal of the coder's that names no block,
+// before anything was built; or a refusal of the coder's own: 4, a prompt reached under AUTORUN; 3, the user declined
 // or the sequences did not compile; 255 for an algebraic loop or a rate
 // group it does not know. "" when it is one, else what is wrong.
 std::string sweep_refusal_fault(const e2e::result& r, const std::string& block,

@@ -116,6 +116,7 @@ TEST(SweepJudge, TakesRefusalsThatNameTheBlock) {
   EXPECT_EQ(sweep_refusal_fault(run(2, "WARNING:  When using CUSTOM_NTW block CAN_READ - S.SW\n" + exit2), "S.SW"), "");
   EXPECT_EQ(sweep_refusal_fault(run(2, "ERROR:  Invalid channel number in CAN_PORT.\n" + exit2), "S.SW"), "");
   EXPECT_NE(sweep_refusal_fault(run(2, exit2), "S.SW"), "");
+  EXPECT_EQ(sweep_refusal_fault(run(2, "The ANALOG_1 input for block S.SW is blank\n" + exit2), "S.SW"), "");
   // The block that reads the edited one may be the one named.
   EXPECT_EQ(sweep_refusal_fault(run(2, "\n\nERROR:S.READER Not found in Parent.\n" + exit2), "S.SW", {"S.READER"}), "");
   EXPECT_EQ(sweep_refusal_fault(run(255, "Reading Application file ....Bad Rate Group >  < encountered!\n"
