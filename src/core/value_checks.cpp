@@ -453,14 +453,32 @@ const std::set<field_key>& optional_inputs_read_as_written() {
   return keys;
 }
 
+// Optional inputs read as they stand by code that a block writes only while
+// another of its inputs is linked or tunable: the adaptation inputs of the
+// adaptive curves, passed to the adaptation call that such a SET_Z writes
+// (a constant SET_Z writes none).
+const std::map<field_key, std::string_view>& inputs_read_while_linked() {
+  static const std::map<field_key, std::string_view> keys = {
+      {{"A_CURVE2", "SEL_X"}, "SET_Z"},  {{"A_CURVE2", "NEW_Z"}, "SET_Z"},     {{"A_CURVE2", "HI_LIM"}, "SET_Z"},
+      {{"A_CURVE2", "LO_LIM"}, "SET_Z"}, {{"A_CURVE2", "SLEW_RATE"}, "SET_Z"}, {{"A_CURVE3", "SEL_Y"}, "SET_Z"},
+      {{"A_CURVE3", "SEL_X"}, "SET_Z"},  {{"A_CURVE3", "NEW_Z"}, "SET_Z"},     {{"A_CURVE3", "HI_LIM"}, "SET_Z"},
+      {{"A_CURVE3", "LO_LIM"}, "SET_Z"}, {{"A_CURVE3", "SLEW_RATE"}, "SET_Z"},
+  };
+  return keys;
+}
+
 // An input or setting the template marks as required ('!') whose code reads
 // it as written must be linked or given; so must the optional inputs the
 // code reads anyway. Texts and file names may be empty; link-only settings
 // have their own checks.
-bool needs_a_value(const ust_block* b, const ust_fld& f) {
+bool needs_a_value(ust_block* b, const ust_fld& f) {
   const fld_template& t = *f.tpl;
   const field_key key{b->type(), t.name};
   if (optional_inputs_read_as_written().count(key)) return true;
+  if (const auto it = inputs_read_while_linked().find(key); it != inputs_read_while_linked().end()) {
+    const ust_fld* writer = find_block_field(b, it->second);
+    return writer && !is_constant_value(*writer);
+  }
   const char letter = t.type_letter();
   // Link-only inputs are required too; a link-only setting is its family's to check.
   if (t.mark != "!" || (t.dir != "<" && t.dir != ":") || (t.dir == ":" && !has(t.attrs, 'C'))) return false;

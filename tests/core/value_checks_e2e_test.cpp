@@ -142,6 +142,58 @@ TEST(ValueChecks, EmptyInputsAndMarkedValues) {
   }
 }
 
+// An adaptive curve passes its adaptation inputs to the adaptation call that
+// a linked or tunable SET_Z writes: there an empty one is refused, naming
+// it; a constant SET_Z writes no call, and the inputs may stay empty.
+TEST(ValueChecks, AdaptationInputsOfTheAdaptiveCurves) {
+  const std::string feeds = app::name_block("A_NAME", "S.X", "10", "15.0") +
+                            app::name_block("A_NAME", "S.Z", "10", "2.0") +
+                            app::name_block("B_NAME", "S.SET", "10", "FALSE");
+  const app::values given = {{"SEL_Y", "S.X.A_NAME"}, {"SEL_X", "S.X.A_NAME"}, {"NEW_Z", "S.Z.A_NAME"},
+                             {"HI_LIM", "10.0"},      {"LO_LIM", "-10.0"},     {"SLEW_RATE", "*0.5"}};
+  // The curve of the type with SET_Z as given and one adaptation input emptied.
+  auto curve = [&](const std::string& type, const std::string& set_z, const std::string& emptied) {
+    app::values v = {{"RATEGRP", "\"10\""}, {"B_ENABLE", "TRUE"}, {"X_IN", "S.X.A_NAME"}, {"FILE", "Curves.m"},
+                     {"X_TABLE", "XT"},     {"SET_Z", set_z}};
+    if (type == "A_CURVE2") {
+      v["NUM_PTS"] = "4";
+    } else {
+      v.insert({{"NUM_X_PTS", "4"}, {"NUM_Y_PTS", "3"}, {"Y_IN", "S.X.A_NAME"}, {"Y_TABLE", "YT"}});
+    }
+    for (const auto& [field, value] : given)
+      if (field != emptied && (field != "SEL_Y" || type == "A_CURVE3")) v[field] = value;
+    return feeds + app::block(type, "S.AC", v);
+  };
+  const std::string empty = "' is empty: the input needs a link or a value\n";
+  const struct {
+    std::string blocks, message;  // no message: the application codes and compiles
+  } cases[] = {
+      {curve("A_CURVE2", "S.SET.B_NAME", ""), ""},
+      {curve("A_CURVE2", "S.SET.B_NAME", "SEL_X"), "ERROR:  S.AC.SEL_X: '" + empty},
+      {curve("A_CURVE2", "*FALSE", "NEW_Z"), "ERROR:  S.AC.NEW_Z: '" + empty},
+      {curve("A_CURVE2", "S.SET.B_NAME", "SLEW_RATE"), "ERROR:  S.AC.SLEW_RATE: '" + empty},
+      {curve("A_CURVE2", "FALSE", "SEL_X"), ""},
+      {curve("A_CURVE3", "S.SET.B_NAME", ""), ""},
+      {curve("A_CURVE3", "S.SET.B_NAME", "SEL_Y"), "ERROR:  S.AC.SEL_Y: '" + empty},
+      {curve("A_CURVE3", "S.SET.B_NAME", "LO_LIM"), "ERROR:  S.AC.LO_LIM: '" + empty},
+      {curve("A_CURVE3", "", "HI_LIM"), ""},  // SET_Z reads as its default, FALSE
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    workdir w;
+    w.add_fixture("curve_tables");
+    w.write("app.CDR", app::file(std::string(app::zeph) + c.blocks));
+    const auto r = w.run({"app", "AUTORUN"});
+    if (c.message.empty()) {
+      EXPECT_EQ(r.code, 0) << r.out;
+    } else {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_TRUE(contains(r.out, "\n\n" + c.message + "\n")) << r.out;
+      EXPECT_FALSE(contains(r.out, "reading A_CURVE")) << "refused before the curve is coded";
+    }
+  }
+}
+
 // The system-information block with one setting replaced.
 std::string sys_info_with(const std::string& field, const std::string& value) {
   app::values v = {{"CTRL_ID", "\"PLANT1\""}, {"RD_SEC", "1"},     {"WR_SEC", "2"},  {"BROWSE_SEC", "3"},
