@@ -93,6 +93,24 @@ TEST(ValueChecks, ValuesThatCompileAreKept) {
   EXPECT_FALSE(contains(blk, "False"));
 }
 
+// Codes the ZEPH application of the blocks, with the files of the fixture
+// folder beside it when one is named: with no message it codes and
+// compiles, else it ends with the message. Gives back the console text.
+std::string expect_run(const std::string& blocks, const std::string& message, const std::string& fixture = "") {
+  SCOPED_TRACE(blocks);
+  workdir w;
+  if (!fixture.empty()) w.add_fixture(fixture);
+  w.write("app.CDR", app::file(std::string(app::zeph) + blocks));
+  const auto r = w.run({"app", "AUTORUN"});
+  if (message.empty()) {
+    EXPECT_EQ(r.code, 0) << r.out;
+  } else {
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n\n" + message + "\n")) << r.out;
+  }
+  return r.out;
+}
+
 // Empty inputs the code would read as written are refused; a switch checks
 // only the side it writes. The first value of a tunable is of its field's
 // kind, and a field that cannot be tuned reads a leading mark as its text.
@@ -128,18 +146,7 @@ TEST(ValueChecks, EmptyInputsAndMarkedValues) {
       {pid("*2.5", "*0.5", "TRUE"), ""},
       {pid("2.5", "0.5", "FALSE"), ""},  // switched off: nothing of it is written
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.blocks);
-    workdir w;
-    w.write("app.CDR", app::file(std::string(app::zeph) + c.blocks));
-    const auto r = w.run({"app", "AUTORUN"});
-    if (c.message.empty()) {
-      EXPECT_EQ(r.code, 0) << r.out;
-    } else {
-      EXPECT_EQ(r.code, 2) << r.out;
-      EXPECT_TRUE(contains(r.out, "\n\n" + c.message + "\n")) << r.out;
-    }
-  }
+  for (const auto& c : cases) expect_run(c.blocks, c.message);
 }
 
 // An adaptive curve passes its adaptation inputs to the adaptation call that
@@ -179,17 +186,9 @@ TEST(ValueChecks, AdaptationInputsOfTheAdaptiveCurves) {
       {curve("A_CURVE3", "", "HI_LIM"), ""},  // SET_Z reads as its default, FALSE
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.blocks);
-    workdir w;
-    w.add_fixture("curve_tables");
-    w.write("app.CDR", app::file(std::string(app::zeph) + c.blocks));
-    const auto r = w.run({"app", "AUTORUN"});
-    if (c.message.empty()) {
-      EXPECT_EQ(r.code, 0) << r.out;
-    } else {
-      EXPECT_EQ(r.code, 2) << r.out;
-      EXPECT_TRUE(contains(r.out, "\n\n" + c.message + "\n")) << r.out;
-      EXPECT_FALSE(contains(r.out, "reading A_CURVE")) << "refused before the curve is coded";
+    const std::string out = expect_run(c.blocks, c.message, "curve_tables");
+    if (!c.message.empty()) {
+      EXPECT_FALSE(contains(out, "reading A_CURVE")) << "refused before the curve is coded";
     }
   }
 }
