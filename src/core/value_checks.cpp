@@ -320,6 +320,21 @@ bool take_whole_number(ust_block* b, ust_fld& f, const std::string& text) {
   return true;
 }
 
+// A number typed into an integer field whose template gives a real default
+// reaches C as one text for every spelling of its value: the decimal text
+// of a whole value, the normal text of a fraction ("+100", "100.0" and
+// "1e2" as "100"; "02.50" as "2.5").
+void take_real_of_integer_field(const ust_block* b, ust_fld& f, const std::string& text) {
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(v)) refuse_field_value(b, f, why_beyond_real);
+  if (v != std::trunc(v)) {
+    f.value = rc_normal_text(v);
+    return;
+  }
+  if (v < static_cast<double>(INT32_MIN) || v > static_cast<double>(INT32_MAX)) refuse_field_value(b, f, why_too_large);
+  f.value = std::to_string(static_cast<long long>(v));
+}
+
 // A constant, or the first value of a tunable (its text after the mark),
 // must be of the field's kind.
 void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool first_value_of_tunable) {
@@ -343,6 +358,7 @@ void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool fir
         // A real is no integer, unless the template itself gives one ("1.0").
         if (quoted || !is_number_text(text) || !is_number_text(f.tpl->dflt) || integer_text(f.tpl->dflt))
           refuse_field_value(b, f, why_not_integer);
+        if (!first_value_of_tunable && !f.used_default) take_real_of_integer_field(b, f, text);
         return;
       }
       const long long lo = letter == 'U' ? 0 : INT32_MIN;

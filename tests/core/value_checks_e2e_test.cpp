@@ -193,6 +193,44 @@ TEST(ValueChecks, AdaptationInputsOfTheAdaptiveCurves) {
   }
 }
 
+// The CAN port status block's time-outs are integer inputs whose template
+// gives a real ("1.0"): every spelling of one number codes one program, a
+// fraction included; the default keeps its text.
+TEST(ValueChecks, RealsOfAnIntegerFieldWithARealDefault) {
+  auto status_app = [](const std::string& e_timeout) {
+    return app::file(app::block("ZEPH", "_MASTER.ZEPH", {{"SLOT_1", "_MASTER.MAIN"}}) +
+                     app::block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "S.PA"}}) +
+                     app::block("CAN_PORT", "S.PA", {{"RATEGRP", "\"10\""}, {"CAN_P_STAT", "S.ST"}},
+                                {{{"CAN_NTW_", "S.N"}}}) +
+                     app::block("J1939_NTW", "S.N", {{"RATEGRP", "\"10\""}, {"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) +
+                     app::block("CAN_P_STAT", "S.ST", {{"RATEGRP", "\"10\""}, {"E_TIMEOUT", e_timeout}}));
+  };
+  auto timer_test = [&](const std::string& e_timeout) {
+    workdir w;
+    w.write("app.CDR", status_app(e_timeout));
+    const auto r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, 0) << e_timeout << "\n" << r.out;
+    const std::string blk = w.read("tmp_blk.c");
+    const size_t at = blk.rfind(" >= ");
+    return at == std::string::npos ? std::string() : blk.substr(at, blk.find('\n', at) - at);
+  };
+  const struct {
+    std::string shown;
+    std::vector<std::string> spellings;
+  } cases[] = {
+      {" >= 100)", {"100", "100.0", "+100", "0100", "100e0", "1e2", "100.000"}},
+      {" >= 2.5)", {"2.5", "+2.5", "02.50", "2.5e0"}},
+      {" >= 1.0)", {""}},  // the template default, as it stands
+  };
+  for (const auto& c : cases)
+    for (const std::string& s : c.spellings) EXPECT_EQ(timer_test(s), c.shown) << s;
+  workdir w;
+  w.write("app.CDR", status_app("1e999"));
+  const auto r = w.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(contains(r.out, "ERROR:  S.ST.E_TIMEOUT: '1e999' is beyond the range of a real\n")) << r.out;
+}
+
 // The system-information block with one setting replaced.
 std::string sys_info_with(const std::string& field, const std::string& value) {
   app::values v = {{"CTRL_ID", "\"PLANT1\""}, {"RD_SEC", "1"},     {"WR_SEC", "2"},  {"BROWSE_SEC", "3"},
