@@ -158,7 +158,7 @@ void write_i(bam_layout& m, ust_block* s, const char* t) {
   out_file& c = f_vlsp;
   int n = can_integer_bits(s);
   c.print("//    Integer Write %d bits %s\n", n, s->name.c_str());
-  const char* iin = fv(s, "IIN");
+  const char* iin = write_i_input(s);
   const bool ns = linked(s, "NOT_SUP"), er = linked(s, "ERROR");
   if ((ns || er) && n % 8 == 0) {
     if (ns) {

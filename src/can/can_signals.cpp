@@ -119,7 +119,7 @@ void write_a(emitter e, ust_block* s, const char* t, const bytes_of& d, int* p, 
 // The value of a WRITE_I into its temporary, with the status values.
 void write_i_value(emitter e, ust_block* s, const char* t, int n) {
   out_file& c = *f_code;
-  const char* iin = fv(s, "IIN");
+  const char* iin = write_i_input(s);
   const bool ns = linked(s, "NOT_SUP"), er = linked(s, "ERROR");
   const bool status_form = e == emitter::intel || e == emitter::motorola ? ns || (er && n % 8 == 0)
                                                                           : (ns || er) && n % 8 == 0;
@@ -517,6 +517,11 @@ void read_i(ust_block* s, const char* t, const bytes_of& d, can_order order, int
 }
 
 }  // namespace
+
+const char* write_i_input(ust_block* signal) {
+  const char* iin = fv(signal, "IIN");
+  return *iin ? iin : "0";
+}
 
 void take_sim_address(ust_block* b, unsigned long base) {
   // A signal named by several entries, of one message or of several, keeps

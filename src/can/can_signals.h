@@ -17,6 +17,10 @@ inline unsigned long sim_address(ust_block* b) {
 // has taken one already.
 void take_sim_address(ust_block* b, unsigned long base);
 
+// The value text of a WRITE_I's IIN as the packers write it: an empty one
+// sends 0, as a WRITE_I of a diagnostic message does.
+const char* write_i_input(ust_block* signal);
+
 // Pack one transmit signal block (WRITE_B, WR_BYTE, WRITE_A, WRITE_I) into
 // the data bytes "<prefix><letter><table><index><member>[k]" at the cursor
 // (byte_index, bit_offset), staging values in the temporary temp.

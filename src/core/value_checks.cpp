@@ -321,6 +321,21 @@ bool take_whole_number(ust_block* b, ust_fld& f, const std::string& text) {
   return true;
 }
 
+// A number typed into an integer field whose template gives a real default
+// reaches C as one text for every spelling of its value: the decimal text
+// of a whole value, the normal text of a fraction ("+100", "100.0" and
+// "1e2" as "100"; "02.50" as "2.5").
+void take_real_of_integer_field(const ust_block* b, ust_fld& f, const std::string& text) {
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(v)) refuse_field_value(b, f, why_beyond_real);
+  if (v != std::trunc(v)) {
+    f.value = rc_normal_text(v);
+    return;
+  }
+  if (v < static_cast<double>(INT32_MIN) || v > static_cast<double>(INT32_MAX)) refuse_field_value(b, f, why_too_large);
+  f.value = std::to_string(static_cast<long long>(v));
+}
+
 // A constant, or the first value of a tunable (its text after the mark),
 // must be of the field's kind.
 void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool first_value_of_tunable) {
@@ -344,6 +359,7 @@ void check_constant(ust_block* b, ust_fld& f, const std::string& value, bool fir
         // A real is no integer, unless the template itself gives one ("1.0").
         if (quoted || !is_number_text(text) || !is_number_text(f.tpl->dflt) || integer_text(f.tpl->dflt))
           refuse_field_value(b, f, why_not_integer);
+        if (!first_value_of_tunable && !f.used_default) take_real_of_integer_field(b, f, text);
         return;
       }
       const long long lo = letter == 'U' ? 0 : INT32_MIN;
@@ -491,14 +507,15 @@ const std::set<field_key>& code_needs_a_value() {
 }
 
 // Fields the code reads only while another field of the block asks for
-// them: an adaptive curve's adaptation values while its SET_Z is linked, a
+// them: an adaptive curve's adaptation values while its SET_Z is linked or
+// tunable (a constant SET_Z writes no adaptation call), a
 // 2-D curve's biases, and the X of every point but a curve's first (each
 // compared with the input), while it reads no data file. Empty then, they
 // are refused as code_needs_a_value's.
 struct read_while {
   field_key key;
   const char* other;
-  bool while_linked;  // else: while the other field is empty
+  bool while_linked;  // while the other field is linked or tunable; else: while it is empty
   bool first_entry = true;  // also the first entry of its list
 };
 const read_while* read_while_of(const field_key& key) {
@@ -734,7 +751,8 @@ const ust_fld* top_field(const ust_block* b, std::string_view name) {
 
 void check_read_while(const ust_block* b, const ust_fld& f, const read_while& rule) {
   const ust_fld* other = top_field(b, rule.other);
-  const bool read = other && (rule.while_linked ? other->src && other->src != other : is_empty_value(*other));
+  const bool read = other && (rule.while_linked ? (other->src && other->src != other) || is_tunable_value(*other)
+                                               : is_empty_value(*other));
   const bool first = f.name.size() > 2 && f.name.compare(f.name.size() - 2, 2, "_1") == 0;
   if (read && (rule.first_entry || !first)) require_value(b, f);
 }

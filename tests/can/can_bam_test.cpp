@@ -130,6 +130,18 @@ TEST(J1939Bam, SizesAndSwitchedOff) {
   }
 }
 
+// An integer signal with an empty IIN sends 0, and the fill function
+// compiles.
+TEST(J1939Bam, EmptyIntegerInputSendsZero) {
+  bam_app a;
+  a.setup(bam_net({"S.B"}) + bam({"S.A1", "S.A2", "S.I"}) + block("WRITE_A", "S.A1", {{"AIN", "1.0"}}) +
+          block("WRITE_A", "S.A2", {{"AIN", "2.0"}}) + block("WRITE_I", "S.I", {{"BITS", "16"}}));
+  ASSERT_TRUE(network_block_codegen("J1939_BAM", a.block("S.B")));
+  const std::string t = a.block("S.B")->cname + "_TEMP_I";
+  EXPECT_TRUE(has(a.vlsp(), "//    Integer Write 16 bits S.I\n      " + t + " = 0;\n")) << a.vlsp();
+  EXPECT_EQ(a.compile_check(), "");
+}
+
 // 1785 bytes fill all 255 packets; the runtime's own states start at
 // 256, so no data case may follow the last packet.
 TEST(J1939Bam, LongestTransferEndsWithPacket255) {

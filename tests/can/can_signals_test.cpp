@@ -60,6 +60,18 @@ TEST(CanSignalPacking, MotorolaPutsTheTopBitsInTheFreeHighBits) {
   EXPECT_EQ(a.q, 0);
 }
 
+// An empty IIN sends 0 in every order, as a diagnostic message's WRITE_I
+// does: the value line is never left without its value.
+TEST(CanSignalPacking, EmptyIntegerInputSendsZero) {
+  for (char order : {'I', 'M', 'T', 'B'}) {
+    packing a;
+    a.signals({{"WRITE_I", {{"BITS", "12"}}}, {"WRITE_I", {{"BITS", "4"}, {"IIN", "7"}}}});
+    a.pack_all(order, 2);
+    EXPECT_TRUE(has(a.code(), "//    Integer Write 12 bits\n   T = 0;\n")) << order << "\n" << a.code();
+    EXPECT_FALSE(has(a.code(), "= ;")) << order << "\n" << a.code();
+  }
+}
+
 TEST(CanSignalPacking, FourBooleansFillOneByte) {
   for (char order : {'I', 'T'}) {
     packing a;

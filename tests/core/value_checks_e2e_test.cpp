@@ -125,6 +125,24 @@ TEST(ValueChecks, ValuesThatCompileAreKept) {
   EXPECT_FALSE(contains(blk, "False"));
 }
 
+// Codes the ZEPH application of the blocks, with the files of the fixture
+// folder beside it when one is named: with no message it codes and
+// compiles, else it ends with the message. Gives back the console text.
+std::string expect_run(const std::string& blocks, const std::string& message, const std::string& fixture = "") {
+  SCOPED_TRACE(blocks);
+  workdir w;
+  if (!fixture.empty()) w.add_fixture(fixture);
+  w.write("app.CDR", app::file(std::string(app::zeph) + blocks));
+  const auto r = w.run({"app", "AUTORUN"});
+  if (message.empty()) {
+    EXPECT_EQ(r.code, 0) << r.out;
+  } else {
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n\n" + message + "\n")) << r.out;
+  }
+  return r.out;
+}
+
 // Empty inputs the code would read as written are refused; a switch checks
 // only the side it writes. The first value of a tunable is of its field's
 // kind, and a field that cannot be tuned reads a leading mark as its text.
@@ -160,18 +178,89 @@ TEST(ValueChecks, EmptyInputsAndMarkedValues) {
       {pid("*2.5", "*0.5", "TRUE"), ""},
       {pid("2.5", "0.5", "FALSE"), ""},  // switched off: nothing of it is written
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.blocks);
-    workdir w;
-    w.write("app.CDR", app::file(std::string(app::zeph) + c.blocks));
-    const auto r = w.run({"app", "AUTORUN"});
-    if (c.message.empty()) {
-      EXPECT_EQ(r.code, 0) << r.out;
+  for (const auto& c : cases) expect_run(c.blocks, c.message);
+}
+
+// An adaptive curve passes its adaptation inputs to the adaptation call that
+// a linked or tunable SET_Z writes: there an empty one is refused, naming
+// it; a constant SET_Z writes no call, and the inputs may stay empty.
+TEST(ValueChecks, AdaptationInputsOfTheAdaptiveCurves) {
+  const std::string feeds = app::name_block("A_NAME", "S.X", "10", "15.0") +
+                            app::name_block("A_NAME", "S.Z", "10", "2.0") +
+                            app::name_block("B_NAME", "S.SET", "10", "FALSE");
+  const app::values given = {{"SEL_Y", "S.X.A_NAME"}, {"SEL_X", "S.X.A_NAME"}, {"NEW_Z", "S.Z.A_NAME"},
+                             {"HI_LIM", "10.0"},      {"LO_LIM", "-10.0"},     {"SLEW_RATE", "*0.5"}};
+  // The curve of the type with SET_Z as given and one adaptation input emptied.
+  auto curve = [&](const std::string& type, const std::string& set_z, const std::string& emptied) {
+    app::values v = {{"RATEGRP", "\"10\""}, {"B_ENABLE", "TRUE"}, {"X_IN", "S.X.A_NAME"}, {"FILE", "Curves.m"},
+                     {"X_TABLE", "XT"},     {"SET_Z", set_z}};
+    if (type == "A_CURVE2") {
+      v["NUM_PTS"] = "4";
     } else {
-      EXPECT_EQ(r.code, 2) << r.out;
-      EXPECT_TRUE(contains(r.out, "\n\n" + c.message + "\n")) << r.out;
+      v.insert({{"NUM_X_PTS", "4"}, {"NUM_Y_PTS", "3"}, {"Y_IN", "S.X.A_NAME"}, {"Y_TABLE", "YT"}});
+    }
+    for (const auto& [field, value] : given)
+      if (field != emptied && (field != "SEL_Y" || type == "A_CURVE3")) v[field] = value;
+    return feeds + app::block(type, "S.AC", v);
+  };
+  const std::string empty = ": is empty: the block's code needs a value\n";
+  const struct {
+    std::string blocks, message;  // no message: the application codes and compiles
+  } cases[] = {
+      {curve("A_CURVE2", "S.SET.B_NAME", ""), ""},
+      {curve("A_CURVE2", "S.SET.B_NAME", "SEL_X"), "ERROR:  S.AC.SEL_X" + empty},
+      {curve("A_CURVE2", "*FALSE", "NEW_Z"), "ERROR:  S.AC.NEW_Z" + empty},
+      {curve("A_CURVE2", "S.SET.B_NAME", "SLEW_RATE"), "ERROR:  S.AC.SLEW_RATE" + empty},
+      {curve("A_CURVE2", "FALSE", "SEL_X"), ""},
+      {curve("A_CURVE3", "S.SET.B_NAME", ""), ""},
+      {curve("A_CURVE3", "S.SET.B_NAME", "SEL_Y"), "ERROR:  S.AC.SEL_Y" + empty},
+      {curve("A_CURVE3", "S.SET.B_NAME", "LO_LIM"), "ERROR:  S.AC.LO_LIM" + empty},
+      {curve("A_CURVE3", "", "HI_LIM"), ""},  // SET_Z reads as its default, FALSE
+  };
+  for (const auto& c : cases) {
+    const std::string out = expect_run(c.blocks, c.message, "curve_tables");
+    if (!c.message.empty()) {
+      EXPECT_FALSE(contains(out, "reading A_CURVE")) << "refused before the curve is coded";
     }
   }
+}
+
+// The CAN port status block's time-outs are integer inputs whose template
+// gives a real ("1.0"): every spelling of one number codes one program, a
+// fraction included; the default keeps its text.
+TEST(ValueChecks, RealsOfAnIntegerFieldWithARealDefault) {
+  auto status_app = [](const std::string& e_timeout) {
+    return app::file(app::block("ZEPH", "_MASTER.ZEPH", {{"SLOT_1", "_MASTER.MAIN"}}) +
+                     app::block("ZEPH_MAIN", "_MASTER.MAIN", {{"CAN_01", "S.PA"}}) +
+                     app::block("CAN_PORT", "S.PA", {{"RATEGRP", "\"10\""}, {"CAN_P_STAT", "S.ST"}},
+                                {{{"CAN_NTW_", "S.N"}}}) +
+                     app::block("J1939_NTW", "S.N", {{"RATEGRP", "\"10\""}, {"CAN_NTW_EN", "TRUE"}, {"NODE_ID", "17"}}) +
+                     app::block("CAN_P_STAT", "S.ST", {{"RATEGRP", "\"10\""}, {"E_TIMEOUT", e_timeout}}));
+  };
+  auto timer_test = [&](const std::string& e_timeout) {
+    workdir w;
+    w.write("app.CDR", status_app(e_timeout));
+    const auto r = w.run({"app", "AUTORUN"});
+    EXPECT_EQ(r.code, 0) << e_timeout << "\n" << r.out;
+    const std::string blk = w.read("tmp_blk.c");
+    const size_t at = blk.rfind(" >= ");
+    return at == std::string::npos ? std::string() : blk.substr(at, blk.find('\n', at) - at);
+  };
+  const struct {
+    std::string shown;
+    std::vector<std::string> spellings;
+  } cases[] = {
+      {" >= 100)", {"100", "100.0", "+100", "0100", "100e0", "1e2", "100.000"}},
+      {" >= 2.5)", {"2.5", "+2.5", "02.50", "2.5e0"}},
+      {" >= 1.0)", {""}},  // the template default, as it stands
+  };
+  for (const auto& c : cases)
+    for (const std::string& s : c.spellings) EXPECT_EQ(timer_test(s), c.shown) << s;
+  workdir w;
+  w.write("app.CDR", status_app("1e999"));
+  const auto r = w.run({"app", "AUTORUN"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(contains(r.out, "ERROR:  S.ST.E_TIMEOUT: '1e999' is beyond the range of a real\n")) << r.out;
 }
 
 // The system-information block with one setting replaced.
