@@ -51,6 +51,7 @@ std::vector<value_line> line_walker::walk() {
     type_ = t->name;
     advance();
     block_ = at_ < lines_.size() ? lines_[at_] : "";
+    blocks_.emplace_back(block_, type_);
     advance();  // the field-count line
     advance();
     fields(t->fields, "");
@@ -355,10 +356,10 @@ std::string sweep_refusal_fault(const e2e::result& r, const std::string& block, 
 }
 
 std::vector<std::string> block_names(const std::vector<std::string>& lines) {
-  std::vector<std::string> v;
   line_walker w(lines, true);
-  for (const value_line& l : w.walk())
-    if (v.empty() || v.back() != l.block) v.push_back(l.block);
+  w.walk();
+  std::vector<std::string> v;
+  for (const auto& [name, type] : w.blocks()) v.push_back(name);
   return v;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/templates.h"
@@ -60,6 +61,8 @@ class line_walker {
 
   std::vector<value_line> walk();
   const std::vector<group_site>& groups() const { return groups_; }
+  // Every block walked: its name and type.
+  const std::vector<std::pair<std::string, std::string>>& blocks() const { return blocks_; }
 
  private:
   void advance();
@@ -71,6 +74,7 @@ class line_walker {
   std::string block_, type_;
   std::vector<value_line> out_;
   std::vector<group_site> groups_;
+  std::vector<std::pair<std::string, std::string>> blocks_;
 };
 
 // A constant on a value line: not empty, no mark, no link to another

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -238,5 +239,31 @@ TEST_P(SettingsApplication, CodesAsItsRunFileSays) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsApplication, ::testing::ValuesIn(fixtures_under("settings")),
                          fixture_test_name);
+
+// Every block type of the template table is in a complete application of
+// the corpus (the settings applications too), so that the sweeps and the
+// seeded edits reach it; but for the types no application can code.
+TEST(Corpus, HoldsEveryBlockType) {
+  // Types the coder refuses on every platform (ETHNETSTAT, SECURE, and
+  // RT_CAN_NTW, whose generator always ends the run), refuses on the ZEPH
+  // platform and no other family takes (MANCAL_AI, MANCAL_AO), or reports as
+  // an unrecognized block and writes nothing for (AN_OUT).
+  const std::set<std::string> coded_nowhere = {"AN_OUT",    "ETHNETSTAT", "MANCAL_AI",
+                                               "MANCAL_AO", "RT_CAN_NTW", "SECURE"};
+  load_template_table();
+  std::set<std::string> held;
+  std::vector<fixture> apps = corpus();
+  for (fixture& fx : fixtures_under("settings")) apps.push_back(std::move(fx));
+  for (const fixture& fx : apps) {
+    const std::vector<std::string> lines = split_lines(e2e::read_file(fx.file()));
+    line_walker w(lines);
+    w.walk();
+    for (const auto& [name, type] : w.blocks()) held.insert(type);
+  }
+  std::string missing;
+  for (const blk_template* t = template_table; t; t = t->next)
+    if (!held.count(t->name) && !coded_nowhere.count(t->name)) missing += " " + t->name;
+  EXPECT_EQ(missing, "") << "block types in no application of the corpus";
+}
 
 }  // namespace
