@@ -286,7 +286,8 @@ namespace {
 // The coder's refusals that name no block: the platform, port and channel
 // checks, the data log's port, the platform's alarm support, a service
 // point on a value that has no storage, a model's signal types, XCP
-// security levels and a file that cannot be opened.
+// security levels, a file that cannot be opened and a data table a file
+// does not hold.
 const char* const refusals_naming_no_block[] = {
     "Invlaid ZEPH HW configuration",
     "Invalid channel number in CAN_PORT.",
@@ -301,6 +302,8 @@ const char* const refusals_naming_no_block[] = {
     "MATLAB:  Can",  // "Can't convert input data types.", "Can not convert output data types."
     "must be unique.",
     "Unable to open file",
+    "Couldn't open file",
+    "was not found.",  // a curve's data table in its file
 };
 
 bool starts_with_any_case(const std::string& l, const char* p) {
