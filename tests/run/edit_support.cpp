@@ -366,6 +366,18 @@ std::vector<std::string> block_names(const std::vector<std::string>& lines) {
   return v;
 }
 
+std::vector<int> shard_owners(const std::vector<int>& work, int shards) {
+  std::vector<size_t> order(work.size());
+  for (size_t a = 0; a < order.size(); ++a) order[a] = a;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
+  std::vector<int> owner(work.size(), 0), load(static_cast<size_t>(shards), 0);
+  for (size_t a : order) {
+    owner[a] = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
+    load[static_cast<size_t>(owner[a])] += work[a];
+  }
+  return owner;
+}
+
 // ---------------------------------------------------------------------------
 // The hand compile
 

@@ -175,6 +175,11 @@ std::string sweep_refusal_fault(const e2e::result& r, const std::string& block,
 // The names of the blocks of an application file.
 std::vector<std::string> block_names(const std::vector<std::string>& lines);
 
+// The shard of each application, given each one's work (its edits, its
+// unedited run): the applications with the most work first, each to the
+// shard with the least work so far.
+std::vector<int> shard_owners(const std::vector<int>& work, int shards);
+
 // ---------------------------------------------------------------------------
 // The hand compile
 

@@ -134,4 +134,12 @@ TEST(SweepJudge, TakesRefusalsThatNameTheBlock) {
   EXPECT_NE(sweep_refusal_fault(run(139, ""), "S.SW"), "");
 }
 
+// The applications with the most work go first, each to the shard with
+// the least work so far.
+TEST(SweepShards, SpreadTheWork) {
+  EXPECT_EQ(shard_owners({5, 1, 4, 2, 3}, 2), (std::vector<int>{0, 0, 1, 0, 1}));
+  EXPECT_EQ(shard_owners({0, 0, 7}, 3), (std::vector<int>{1, 1, 0}));
+  EXPECT_TRUE(shard_owners({}, 6).empty());
+}
+
 }  // namespace

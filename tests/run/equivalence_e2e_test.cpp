@@ -257,21 +257,12 @@ class Equivalence : public ::testing::TestWithParam<int> {
     if (!fault.empty()) ADD_FAILURE() << e.describe(sites_[e.fixture], seed) << fault;
   }
 
-  // The shard of each fixture: the fixtures with the most edits first, each
-  // to the shard with the least work so far (an edit, or the fixture's
-  // unedited run).
+  // The shard of each fixture by its work: an edit, and the fixture's
+  // unedited run as one more.
   std::vector<int> owners(const std::vector<std::pair<unsigned long long, equiv_edit>>& edits) const {
     std::vector<int> work(sites_.size(), 0);
     for (const auto& [seed, e] : edits) work[e.fixture] += work[e.fixture] == 0 ? 2 : 1;
-    std::vector<size_t> order(sites_.size());
-    for (size_t f = 0; f < order.size(); ++f) order[f] = f;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
-    std::vector<int> owner(sites_.size(), 0), load(shards, 0);
-    for (size_t f : order) {
-      owner[f] = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
-      load[owner[f]] += work[f];
-    }
-    return owner;
+    return shard_owners(work, shards);
   }
 
   std::vector<fixture_sites> sites_;

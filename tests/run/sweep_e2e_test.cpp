@@ -150,20 +150,12 @@ class Sweep : public ::testing::TestWithParam<int> {
     return std::find(how.options.begin(), how.options.end(), "SIMULATE") != how.options.end();
   }
 
-  // The shard of each application: those with the most edits first, each to
-  // the shard with the least work so far (an edit, or the unedited run).
+  // The shard of each application by its work: an edit, a SIMULATE build
+  // as four, and the unedited run as one more.
   std::vector<int> owners(const std::vector<planned>& edits) const {
     std::vector<int> work(apps_.size(), 0);
     for (const planned& p : edits) work[p.app] += (work[p.app] == 0 ? 2 : 1) + (p.simulate ? 4 : 0);
-    std::vector<size_t> order(apps_.size());
-    for (size_t a = 0; a < order.size(); ++a) order[a] = a;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
-    std::vector<int> owner(apps_.size(), 0), load(shards, 0);
-    for (size_t a : order) {
-      owner[a] = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
-      load[owner[a]] += work[a];
-    }
-    return owner;
+    return shard_owners(work, shards);
   }
 
   // The unedited run, coded once and its C compiled, so that an edit's
