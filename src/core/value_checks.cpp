@@ -702,9 +702,10 @@ const std::map<field_key, const char*>& empty_coped_with() {
       {{"I_TO_STR", "D_MSG"}, text}, {{"I_TO_STR", "MSG_"}, text},
       {{"QSERV_HDR", "PROMPT"}, text}, {{"SAMP_CTUNE", "TUNE"}, text},
       {{"PASSWORD", "PWD_VAL"}, "left out of its row's initialiser, which makes it 0"},
-      // The shared-memory lists end at their first blank entry.
+      // The producer's lists end at their first blank entry; the
+      // consumer's string default is a text.
       {{"SH_MEM_PROD", "STRING_"}, "a blank entry ends its list"},
-      {{"SH_MEM_CONS", "S_DFLT_"}, "a blank entry ends its list"},
+      {{"SH_MEM_CONS", "S_DFLT_"}, text},
       // A statement of a statements block: an empty one is the empty statement.
       {{"CALC_PLUS", "FUNCT_"}, "an empty statement"},
   };
