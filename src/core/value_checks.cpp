@@ -1037,7 +1037,7 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
       if (check_empty && tunable_only(*f.tpl) && !is_vlspl_or_extern(field_text(f)))
         refuse_field_value(b, f, why_not_tunable);
       if (address_taken(b, *f.tpl) && !is_vlspl_or_extern(field_text(f)))
-        refuse_field_value(b, f, "is a constant: the code takes the address of the input, which only a link has");
+        refuse_field_value(b, f, why_address_taken);
       check_constant(b, f, field_text(f), false);
       if (const count_field* c = count_field_of(b, *f.tpl)) check_count(b, f, c->most);
     } else if (is_tunable_value(f) && !(f.src && f.src != &f)) {

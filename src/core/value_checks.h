@@ -24,6 +24,8 @@ inline constexpr const char* why_not_tunable = "is no tunable ('*') value, the o
 inline constexpr const char* why_undeclared = "names nothing the runtime, the generated program or the user code declares";
 inline constexpr const char* why_fixed_when_built =
     "is fixed when the program is built and takes no tunable ('*') value";
+inline constexpr const char* why_address_taken =
+    "is a constant: the code takes the address of the input, which only a link has";
 inline constexpr const char* why_routine_without_id = "is empty: an enabled routine needs its identifier";
 inline constexpr const char* why_needs_value = "is empty: the block's code needs a value";
 inline constexpr const char* why_fixed_takes_no_link = "is fixed when the program is built and takes no link";

@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "core/rc.h"
 #include "core/util.h"
+#include "core/value_checks.h"
 #include "serial/modbus.h"
 #include "serial/serial.h"
 
@@ -336,6 +337,12 @@ void gen_modbus_m(ust_block* b) {
   require_inputs(b, {"ASCII_RTU"});
   if (!simulate_mode || (pf_zeph && *m.top("PORT_2"))) require_inputs(b, {"PORT_1"});
   if (!simulate_mode && m.port2) require_inputs(b, {"PORT_2"});
+  // The target's start-up passes each port number by its address: a
+  // constant has none.
+  if (!simulate_mode)
+    for (const char* name : {"PORT_1", "PORT_2"})
+      if (const ust_fld* f = m.top_fld(name); f && (name[5] == '1' || m.port2) && is_constant_value(*f))
+        refuse_field_value(b, *f, why_address_taken);
   require_entry_inputs(b, *m.slaves, SLAVE_FIELDS, S_ADD_);
   out_file& c = *f_code;
   const char* cn = m.cn;

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "core/app_builder.h"
+#include "core/templates.h"
+#include "core/value_checks.h"
 #include "e2e.h"
 #include "gen_fixture.h"
+#include "run/corpus.h"
+#include "run/edit_support.h"
 
 using e2e::contains;
 using e2e::workdir;
@@ -210,6 +214,28 @@ TEST(SerialFieldRefusals, DataLogBufferSizeAndInputs) {
   w.write("app.CDR", data_log_app({{"MEM_SIZE_KB", "1000"}}));
   const e2e::result r = w.run({"app", "AUTORUN"});
   EXPECT_EQ(r.code, 0) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The target's Modbus master start-up passes each port number by its
+// address: a constant port is refused, naming block and field.
+TEST(SerialFieldRefusals, AConstantModbusPortIsRefusedOnTheTarget) {
+  load_template_table();
+  const run_corpus::fixture fx{std::filesystem::path(FIXTURE_DIR) / "edits/zeph_eth_cfg_tcp_p_sio_port", "app"};
+  for (const char* value : {"3", "+3"}) {
+    SCOPED_TRACE(value);
+    std::string where;
+    const std::string text = run_corpus::with_value(e2e::read_file(fx.file()), "MODBUS_M.PORT_1", value, &where);
+    workdir w;
+    run_corpus::place(w, fx, text);
+    const e2e::result r = run_corpus::run_placed(w, fx, {});
+    EXPECT_EQ(r.code, 2) << r.out;
+    // Every spelling of the number is shown as its decimal text.
+    EXPECT_TRUE(contains(r.out, refusal(where, "3", why_address_taken))) << r.out;
+  }
 }
 
 }  // namespace
