@@ -10,6 +10,7 @@
 #include "core/pieces.h"
 #include "core/platform.h"
 #include "core/rc.h"
+#include "core/value_checks.h"
 #include "platform/freerun.h"
 #include "platform/io_blocks.h"
 
@@ -352,6 +353,11 @@ void gen_spi_rd(ust_block* b) {
   ask_spi_password_once(b);
   const int device = spi_device(b);
   if (device < 3 || device > 8) return;
+  // The UEGO and RTD devices read from the register's own bytes, by address:
+  // a constant register has none.
+  if (device >= 6)
+    if (const ust_fld* r = find_block_field(b, "REGISTER"); r && is_constant_value(*r))
+      refuse_field_value(b, *r, why_address_taken);
   out_file& f = *f_code;
   const char* reg = fv(b, "REGISTER");
   const char* bytes = fv(b, "BYTES");

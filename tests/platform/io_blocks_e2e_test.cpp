@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "core/app_builder.h"
+#include "core/templates.h"
+#include "core/value_checks.h"
 #include "e2e.h"
 #include "gen_fixture.h"
+#include "run/corpus.h"
+#include "run/edit_support.h"
 
 using e2e::contains;
 using gen_test::count_of;
@@ -170,3 +174,30 @@ TEST(PlatformIoRun, NotClaimedWithoutThePlatform) {
   EXPECT_TRUE(contains(r.out, "Unrecognized Block")) << r.out;
   EXPECT_FALSE(contains(w.read("tmp_blk.c"), "WriteStatusOutput"));
 }
+
+namespace {
+
+// An SPI read from a UEGO or RTD device (6 to 8) passes the register by its
+// address: a constant register is refused, naming block and field; the
+// other devices take it by value.
+TEST(IoBlocksRun, SpiReadOfARegisterByAddressNeedsALink) {
+  load_template_table();
+  const run_corpus::fixture fx{std::filesystem::path(FIXTURE_DIR) / "edits/spi_rd_spi_wr", "app"};
+  for (const char* device : {"3", "6", "8"}) {
+    SCOPED_TRACE(device);
+    std::string where;
+    const std::string text = run_corpus::with_value(e2e::read_file(fx.file()), "SPI_RD.SPI_DEVICE", device, &where);
+    e2e::workdir w;
+    run_corpus::place(w, fx, text);
+    const e2e::result r = run_corpus::run_placed(w, fx, {});
+    if (std::string(device) == "3") {
+      EXPECT_EQ(r.code, 0) << r.out;
+      continue;
+    }
+    const std::string block = where.substr(0, where.rfind('.'));
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n\nERROR:  " + block + ".REGISTER: '16' " + why_address_taken + "\n\n")) << r.out;
+  }
+}
+
+}  // namespace

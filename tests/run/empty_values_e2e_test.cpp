@@ -252,7 +252,10 @@ TEST(EmptyValues, EveryFieldItsGeneratorCopesWithCodesEmpty) {
   for (fixture& fx : corpus()) apps.push_back({fx, run_setup_of(fx)});
   for (runnable& r : settings_applications()) apps.push_back(std::move(r));
   const auto built = built_applications();
-  for (const auto& [type, fields] : coped) {
+  for (const auto& entry : coped) {
+    // Named apart from the loop's binding, which a lambda cannot capture.
+    const std::string& type = entry.first;
+    const auto& fields = entry.second;
     SCOPED_TRACE(type);
     if (type == "SH_MEM_PROD" || type == "SH_MEM_CONS") continue;
     if (const auto it = built.find(type); it != built.end()) {
