@@ -174,11 +174,8 @@ struct base_output {
   program prog;
 };
 
-#ifdef CODER_SANITIZED
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
+// The sanitizer build judges the coder, not the output it writes.
+constexpr bool sanitized = !e2e::builds_output;
 
 constexpr int shards = 6;
 

@@ -47,11 +47,8 @@ namespace {
 using namespace run_corpus;
 using e2e::workdir;
 
-#ifdef CODER_SANITIZED
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
+// The sanitizer build judges the coder, not the output it writes.
+constexpr bool sanitized = !e2e::builds_output;
 
 constexpr int shards = 6;
 constexpr size_t kind_count = sizeof sweep_kinds / sizeof sweep_kinds[0];
