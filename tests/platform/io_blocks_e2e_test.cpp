@@ -188,8 +188,7 @@ TEST(IoBlocksRun, SpiReadOfARegisterByAddressNeedsALink) {
     std::string where;
     const std::string text = run_corpus::with_value(e2e::read_file(fx.file()), "SPI_RD.SPI_DEVICE", device, &where);
     e2e::workdir w;
-    run_corpus::place(w, fx, text);
-    const e2e::result r = run_corpus::run_placed(w, fx, {});
+    const e2e::result r = run_corpus::run_as_it_says(w, fx, text);
     if (std::string(device) == "3") {
       EXPECT_EQ(r.code, 0) << r.out;
       continue;

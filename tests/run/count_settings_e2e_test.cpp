@@ -27,10 +27,7 @@ const char* const events = "edits/j1939_ntw_write_i_event_mgr";
 
 fixture corpus_app(const char* folder) { return {fs::path(FIXTURE_DIR) / folder, "app"}; }
 
-e2e::result run(e2e::workdir& w, const fixture& fx, const std::string& text) {
-  place(w, fx, text);
-  return run_placed(w, fx, run_setup_of(fx));
-}
+e2e::result run(e2e::workdir& w, const fixture& fx, const std::string& text) { return run_as_it_says(w, fx, text); }
 
 TEST(CountSettings, ANegativeOrOverflowingCountIsRefused) {
   load_template_table();

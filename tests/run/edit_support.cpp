@@ -251,6 +251,11 @@ std::vector<sweep_edit> sweep_edits(const std::vector<std::string>& lines, sweep
 // ---------------------------------------------------------------------------
 // Coding and judging a placed application
 
+e2e::result run_as_it_says(const e2e::workdir& w, const fixture& fx, const std::string& text) {
+  place(w, fx, text);
+  return run_placed(w, fx, run_setup_of(fx));
+}
+
 bool is_build_product(const std::string& name) {
   if (name == "tools.log") return true;
   const std::string ext = std::filesystem::path(name).extension().string();

@@ -153,6 +153,10 @@ struct coded {
   std::map<std::string, std::string> files;
 };
 
+// Places the application text in the folder and codes it as the
+// application's run file says (the corpus's way when it has none).
+e2e::result run_as_it_says(const e2e::workdir& w, const fixture& fx, const std::string& text);
+
 // A product of the stand-in build tools or their log.
 bool is_build_product(const std::string& name);
 

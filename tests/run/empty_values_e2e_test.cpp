@@ -165,8 +165,7 @@ std::string nothing(const std::string&) { return ""; }
 e2e::result run_refused(const fixture& fx, const std::string& text) {
   workdir w;
   w.skip_compile_check();
-  place(w, fx, text);
-  return run_placed(w, fx, run_setup_of(fx));
+  return run_as_it_says(w, fx, text);
 }
 
 TEST(EmptyValues, RefusedInApplicationsOfTheCorpus) {

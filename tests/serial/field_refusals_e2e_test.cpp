@@ -230,8 +230,7 @@ TEST(SerialFieldRefusals, AConstantModbusPortIsRefusedOnTheTarget) {
     std::string where;
     const std::string text = run_corpus::with_value(e2e::read_file(fx.file()), "MODBUS_M.PORT_1", value, &where);
     workdir w;
-    run_corpus::place(w, fx, text);
-    const e2e::result r = run_corpus::run_placed(w, fx, {});
+    const e2e::result r = run_corpus::run_as_it_says(w, fx, text);
     EXPECT_EQ(r.code, 2) << r.out;
     // Every spelling of the number is shown as its decimal text.
     EXPECT_TRUE(contains(r.out, refusal(where, "3", why_address_taken))) << r.out;
