@@ -506,27 +506,47 @@ const std::set<field_key>& code_needs_a_value() {
   return keys;
 }
 
-// Fields the code reads only while another field of the block asks for
-// them: an adaptive curve's adaptation values while its SET_Z is linked or
-// tunable (a constant SET_Z writes no adaptation call), a
-// 2-D curve's biases, and the X of every point but a curve's first (each
-// compared with the input), while it reads no data file. Empty then, they
-// are refused as code_needs_a_value's.
+// Fields whose code is written only while something else asks for it; an
+// empty one is refused only then (as the tables say, else as
+// code_needs_a_value's), and not judged otherwise:
+//   an adaptive curve's adaptation values while its SET_Z is linked or
+//   tunable (a constant SET_Z writes no adaptation call);
+//   a 2-D curve's biases, and the X of every point but a curve's first (each
+//   compared with the input), while it reads no data file;
+//   a valve's flow demand while its own switch, J_MV_EN, is linked, tunable
+//   or TRUE (its address is written in the network's rows all the same);
+//   a signal's value while a block that packs the signal writes it
+//   (signal_value_read).
+enum class read_when {
+  other_linked,  // while the other field is linked or tunable
+  other_empty,   // while the other field is empty
+  other_on,      // while the other field is linked, tunable or TRUE
+  packed,        // while the signal is packed with its value
+};
 struct read_while {
   field_key key;
-  const char* other;
-  bool while_linked;  // while the other field is linked or tunable; else: while it is empty
+  read_when when;
+  const char* other = nullptr;
   bool first_entry = true;  // also the first entry of its list
 };
 const read_while* read_while_of(const field_key& key) {
   static const read_while rules[] = {
-      {{"A_CURVE2", "SEL_X"}, "SET_Z", true},     {{"A_CURVE2", "NEW_Z"}, "SET_Z", true},
-      {{"A_CURVE2", "HI_LIM"}, "SET_Z", true},    {{"A_CURVE2", "LO_LIM"}, "SET_Z", true},
-      {{"A_CURVE2", "SLEW_RATE"}, "SET_Z", true}, {{"A_CURVE3", "SEL_Y"}, "SET_Z", true},
-      {{"A_CURVE3", "SEL_X"}, "SET_Z", true},     {{"A_CURVE3", "NEW_Z"}, "SET_Z", true},
-      {{"A_CURVE3", "HI_LIM"}, "SET_Z", true},    {{"A_CURVE3", "LO_LIM"}, "SET_Z", true},
-      {{"A_CURVE3", "SLEW_RATE"}, "SET_Z", true}, {{"CURVE_2D_S", "BIAS_"}, "FILE", false},
-      {{"CURVE_2D_S", "X_"}, "FILE", false, false},
+      {{"A_CURVE2", "SEL_X"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE2", "NEW_Z"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE2", "HI_LIM"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE2", "LO_LIM"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE2", "SLEW_RATE"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE3", "SEL_Y"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE3", "SEL_X"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE3", "NEW_Z"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE3", "HI_LIM"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE3", "LO_LIM"}, read_when::other_linked, "SET_Z"},
+      {{"A_CURVE3", "SLEW_RATE"}, read_when::other_linked, "SET_Z"},
+      {{"CURVE_2D_S", "BIAS_"}, read_when::other_empty, "FILE"},
+      {{"CURVE_2D_S", "X_"}, read_when::other_empty, "FILE", false},
+      {{"J1939_MVIX", "FLOW_RATE"}, read_when::other_on, "J_MV_EN"},
+      {{"WRITE_I", "IIN"}, read_when::packed},
+      {{"WRITE_A", "AIN"}, read_when::packed},
   };
   for (const read_while& r : rules)
     if (r.key == key) return &r;
@@ -706,6 +726,7 @@ const std::map<field_key, const char*>& empty_coped_with() {
       // consumer's string default is a text.
       {{"SH_MEM_PROD", "STRING_"}, "a blank entry ends its list"},
       {{"SH_MEM_CONS", "S_DFLT_"}, text},
+      {{"SH_MEM_CONS", "T_DFLT_"}, "written as a time of 0 s and 0 us"},
       // A statement of a statements block: an empty one is the empty statement.
       {{"CALC_PLUS", "FUNCT_"}, "an empty statement"},
   };
@@ -728,7 +749,7 @@ bool needs_a_value(const ust_block* b, const ust_fld& f) {
   const fld_template& t = *f.tpl;
   const field_key key{b->type(), t.name};
   if (optional_inputs_read_as_written().count(key)) return true;
-  return required_as_written(t) && !empty_reads_as_default().count(key);
+  return required_as_written(t) && !empty_reads_as_default().count(key) && !empty_coped_with().count(key);
 }
 
 // A field neither linked nor given: no text, or the empty quotes a text
@@ -750,12 +771,105 @@ const ust_fld* top_field(const ust_block* b, std::string_view name) {
   return nullptr;
 }
 
-void check_read_while(const ust_block* b, const ust_fld& f, const read_while& rule) {
-  const ust_fld* other = top_field(b, rule.other);
-  const bool read = other && (rule.while_linked ? (other->src && other->src != other) || is_tunable_value(*other)
-                                               : is_empty_value(*other));
+bool linked_or_tunable(const ust_fld& f) { return (f.src && f.src != &f) || is_tunable_value(f); }
+
+bool turned_on(const ust_fld* f) { return f && (linked_or_tunable(*f) || iequals(rtrim(field_text(*f)), "TRUE")); }
+
+bool turned_on(ust_block* b, std::string_view field) { return turned_on(find_block_field(b, field)); }
+
+// Whether a field of a block (in its lists too) names the block s.
+bool names_block(const std::vector<ust_fld>& recs, std::initializer_list<std::string_view> fields, const ust_block* s) {
+  for (const ust_fld& r : recs) {
+    if (!r.tpl) continue;
+    if (r.tpl->kind == 1) {
+      if (names_block(r.sub, fields, s)) return true;
+      continue;
+    }
+    for (std::string_view name : fields)
+      if (r.tpl->name == name && strip_quotes(rtrim(field_text(r))) == s->name) return true;
+  }
+  return false;
+}
+
+// A diagnostic message's code is written while it is switched on and a
+// switched-on manager lists it (its network's ACTIVE is internal, always on).
+bool diagnostic_on(ust_block* d) {
+  if (!turned_on(d, "ENABLE")) return false;
+  bool on = false;
+  walk_blocks(block_tree, [&](ust_block* m) {
+    if (!on && m->type() == "DM_MANGR" && turned_on(m, "ENABLE") && names_block(m->flds, {"DM_MSG_"}, d)) on = true;
+  });
+  return on;
+}
+
+// A WRITE_I over whole bytes whose status inputs are constants, one of them
+// TRUE, is packed as its fixed pattern (not supported, error) in place of
+// its value.
+bool fixed_pattern(ust_block* w) {
+  if (w->type() != "WRITE_I") return false;
+  const ust_fld* bits = find_block_field(w, "BITS");
+  const auto n = bits ? integer_text(field_text(*bits)) : std::nullopt;
+  if (!n || *n % 8 != 0) return false;
+  const ust_fld* not_sup = find_block_field(w, "NOT_SUP");
+  const ust_fld* error = find_block_field(w, "ERROR");
+  if ((not_sup && linked_or_tunable(*not_sup)) || (error && linked_or_tunable(*error))) return false;
+  return turned_on(not_sup) || turned_on(error);
+}
+
+// The blocks that pack signal blocks, the fields that name them, and when
+// their code packs them; `current` where the value is also written as it
+// stands, whatever the status (a DM30 test's current values).
+struct signal_packer {
+  std::string_view type;
+  std::initializer_list<std::string_view> names;
+  bool (*packs)(ust_block*);
+  bool current = false;
+};
+const signal_packer signal_packers[] = {
+    {"CAN_WRITE", {"DATA_"}, [](ust_block* m) { return turned_on(m, "CAN_WR_EN"); }},
+    {"CAN_MSG", {"DATA_"}, [](ust_block* m) { return turned_on(m, "CAN_MS_EN"); }},
+    {"J1939_BAM", {"DATA_"}, [](ust_block* m) { return turned_on(m, "BAM_MS_EN"); }},
+    // A download writes the producers; a simulation also writes their
+    // registers while it only uploads.
+    {"CO_SDO", {"DATA_TX_"},
+     [](ust_block* c) {
+       const ust_fld* dn = find_block_field(c, "DN_TRIG");
+       const ust_fld* up = find_block_field(c, "UP_TRIG");
+       return turned_on(c, "ENABLE") && ((dn && dn->src && dn->src != dn) || (simulate_mode && up && up->src && up->src != up));
+     }},
+    {"DM25_MSG", {"DATA_"}, diagnostic_on},
+    {"DM7_30_MSG", {"DATA_", "MIN_", "MAX_"}, diagnostic_on, true},
+};
+
+// Whether the code reads a signal block's value: a block that packs the
+// signal writes it, and not as a fixed pattern. A signal that nothing packs
+// writes no code.
+bool signal_value_read(ust_block* s) {
+  const bool pattern = fixed_pattern(s);
+  bool read = false;
+  walk_blocks(block_tree, [&](ust_block* p) {
+    if (read) return;
+    for (const signal_packer& k : signal_packers)
+      if (p->type() == k.type && (!pattern || k.current) && names_block(p->flds, k.names, s) && k.packs(p))
+        read = true;
+  });
+  return read;
+}
+
+// Whether the field's code is written now, by its rule.
+bool read_now(ust_block* b, const ust_fld& f, const read_while& rule) {
   const bool first = f.name.size() > 2 && f.name.compare(f.name.size() - 2, 2, "_1") == 0;
-  if (read && (rule.first_entry || !first)) require_value(b, f);
+  if (!rule.first_entry && first) return false;
+  if (rule.when == read_when::packed) return signal_value_read(b);
+  const ust_fld* other = top_field(b, rule.other);
+  if (!other) return false;
+  switch (rule.when) {
+    case read_when::other_linked: return linked_or_tunable(*other);
+    case read_when::other_empty: return is_empty_value(*other);
+    case read_when::other_on: return turned_on(other);
+    case read_when::packed: break;
+  }
+  return true;
 }
 
 // With every entry of such a list empty, its first entry is refused.
@@ -1011,14 +1125,16 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
     const bool read_anyway = !switched_on && read_when_switched_off(b, *f.tpl);
     if (check_empty) {
       const field_key key{b->type(), f.tpl->name};
-      if (const entry_rule* rule = entry_rule_of(b, *f.tpl))
+      const read_while* when = read_while_of(key);
+      if (when && !read_now(b, f, *when)) {
+        // Nothing the block writes now reads the field.
+      } else if (const entry_rule* rule = entry_rule_of(b, *f.tpl)) {
         check_entry(b, recs, f, *rule);
-      else if (code_needs_a_value().count(key))
+      } else if (code_needs_a_value().count(key) || (when && !needs_a_value(b, f))) {
         require_value(b, f);
-      else if (needs_a_value(b, f))
+      } else if (needs_a_value(b, f)) {
         require_input(b, f);
-      else if (const read_while* rule = read_while_of(key))
-        check_read_while(b, f, *rule);
+      }
     } else if (read_anyway) {
       if (needs_a_value(b, f))
         require_input(b, f);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,6 +266,16 @@ bool is_build_product(const std::string& name) {
   return false;
 }
 
+std::map<std::string, std::string> written_files(const e2e::workdir& w, const std::set<std::string>& inputs) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(w.path())) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name[0] == '.' || inputs.count(name) || is_build_product(name)) continue;
+    files[name] = e2e::read_file(e.path());
+  }
+  return files;
+}
+
 coded code(const fixture& fx, const std::string& text, const run_setup& how) {
   e2e::workdir w;
   w.skip_compile_check();
@@ -273,11 +285,7 @@ coded code(const fixture& fx, const std::string& text, const run_setup& how) {
   coded c;
   c.r = run_placed(w, fx, how);
   if (c.r.code != 0) return c;
-  for (const auto& e : fs::directory_iterator(w.path())) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || name[0] == '.' || inputs.count(name) || is_build_product(name)) continue;
-    c.files[name] = e2e::read_file(e.path());
-  }
+  c.files = written_files(w, inputs);
   return c;
 }
 
@@ -381,6 +389,200 @@ std::vector<int> shard_owners(const std::vector<int>& work, int shards) {
     load[static_cast<size_t>(owner[a])] += work[a];
   }
   return owner;
+}
+
+// ---------------------------------------------------------------------------
+// The read check
+
+namespace {
+
+// The texts the plain values are made of: a prime, then another where the
+// original holds the first.
+const char* const plain_numbers[] = {"7919", "7907"};
+const char* const plain_reals[] = {"12.375", "13.625"};
+const char* const plain_texts[] = {"zq7919", "zq7907"};
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A whole number inside [lo, hi] unlike the original: a prime where the
+// range holds one, else a point five eighths of the way up.
+std::optional<std::string> integer_in(long long lo, long long hi, const std::string& original) {
+  for (const char* n : plain_numbers) {
+    const long long v = std::atoll(n);
+    if (v >= lo && v <= hi && original != n) return std::string(n);
+  }
+  if (lo > hi) return std::nullopt;
+  const long long v = lo + (hi - lo) * 5 / 8;
+  for (long long c : {v, v + 1, v - 1, lo, hi})
+    if (c >= lo && c <= hi && original != std::to_string(c)) return std::to_string(c);
+  return std::nullopt;
+}
+
+// The name the reader gives a real constant ("12.375" -> "RC_12_375").
+std::string real_constant_name(const std::string& text) {
+  std::string digits = text[0] == '-' ? text.substr(1) : text;
+  std::replace(digits.begin(), digits.end(), '.', '_');
+  return (text[0] == '-' ? "RCminus_" : "RC_") + digits;
+}
+
+}  // namespace
+
+std::optional<plain_value> plain_value_of(const fld_template* f, const std::string& original,
+                                          const std::vector<std::pair<std::string, std::string>>& blocks,
+                                          const std::string& block,
+                                          const std::function<bool(const std::string&)>& has_storage) {
+  if (f->type.empty() || f->type[0].empty()) return std::nullopt;
+  const std::string& first = f->type[0];
+  if (first[0] == '"') {
+    // An enumeration: another of its values.
+    for (const std::string& v : f->type)
+      if (v != original && v.size() >= 2) {
+        const std::string bare = v.substr(1, v.size() - 2);
+        const bool number = !bare.empty() && std::all_of(bare.begin(), bare.end(), is_digit);
+        return plain_value{v, bare, number ? shown_by::number : shown_by::text};
+      }
+    return std::nullopt;
+  }
+  if (first[0] == '%') {
+    // A block reference: another block of its types.
+    std::set<std::string> types;
+    for (const std::string& t : f->type) types.insert(t.substr(1));
+    for (const auto& [name, type] : blocks)
+      if (types.count(type) && name != original && name != block) {
+        std::string cname = name;
+        std::replace(cname.begin(), cname.end(), '.', '_');
+        return plain_value{name, cname, shown_by::text};
+      }
+    return std::nullopt;
+  }
+  switch (first[0]) {
+    case 'I':
+    case 'U':
+    case 'T': {
+      long long lo = first[0] == 'U' ? 0 : -2147483648LL, hi = 2147483647LL;
+      template_range(f, lo, hi);
+      const auto v = integer_in(lo, hi, original);
+      if (!v) return std::nullopt;
+      return plain_value{*v, *v, shown_by::number};
+    }
+    case 'A': {
+      double lo = -1e30, hi = 1e30;
+      std::sscanf(f->range.c_str(), " (%lf %lf)", &lo, &hi);
+      for (const char* r : plain_reals) {
+        const double v = std::atof(r);
+        if (v >= lo && v <= hi && original != r) return plain_value{r, real_constant_name(r), shown_by::text};
+      }
+      // A narrow range: a point inside it, at three decimals.
+      char text[64];
+      std::snprintf(text, sizeof text, "%.3f", lo + (hi - lo) * 0.625);
+      std::string t = text;
+      while (t.size() > 1 && t.back() == '0' && t[t.size() - 2] != '.') t.pop_back();
+      if (t == original) return std::nullopt;
+      return plain_value{t, real_constant_name(t), shown_by::text};
+    }
+    case 'B':
+      for (const auto& [name, type] : blocks) {
+        const blk_template* t = find_template(template_table, type);
+        for (const fld_template* o = t ? t->fields : nullptr; o; o = o->next) {
+          const std::string output = name + "." + o->name;
+          if (o->kind == 0 && o->dir.find('>') != std::string::npos && o->type_letter() == 'B' && output != original &&
+              has_storage(output))
+            return plain_value{output, output, shown_by::link};
+        }
+      }
+      return std::nullopt;
+    case 'C':
+    case 'S':
+    case 'F':
+      for (const char* t : plain_texts)
+        if (original.find(t) == std::string::npos)
+          return plain_value{std::string("\"") + t + (first[0] == 'F' ? ".c" : "") + "\"", t, shown_by::text};
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+namespace {
+
+// A generated file's text with its times and dates masked and the
+// definitions of the real constants left out.
+std::string comparable(const std::string& text) {
+  static const std::regex dates(R"(\d{4}-\d{2}-\d{2}|[A-Z][a-z]{2} +\d{1,2}, \d{4}|(^|\n)#define RC[^\n]*)");
+  return std::regex_replace(test_cache::without_times(text), dates, "");
+}
+
+bool is_c_file(const std::string& name) {
+  const std::string ext = fs::path(name).extension().string();
+  return ext == ".c" || ext == ".h" || ext == ".cpp";
+}
+
+}  // namespace
+
+size_t occurrences(const std::map<std::string, std::string>& files, const std::string& token, shown_by how) {
+  if (token.empty()) return 0;
+  size_t n = 0;
+  const bool number = how == shown_by::number, words = how != shown_by::text;
+  const bool word_start = words && is_word_char(token.front()), word_end = words && is_word_char(token.back());
+  for (const auto& [name, file] : files) {
+    const std::string text = comparable(file);
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 1)) {
+      const size_t end = at + token.size();
+      if (at > 0 && word_start && (is_word_char(text[at - 1]) || (number && text[at - 1] == '.'))) continue;
+      if (end < text.size() && word_end && (number ? is_digit(text[end]) || text[end] == '.' : is_word_char(text[end])))
+        continue;
+      ++n;
+    }
+  }
+  return n;
+}
+
+
+bool c_files_differ(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::map<std::string, const std::string*> ca, cb;
+  for (const auto& [name, text] : a)
+    if (is_c_file(name)) ca[name] = &text;
+  for (const auto& [name, text] : b)
+    if (is_c_file(name)) cb[name] = &text;
+  if (ca.size() != cb.size()) return true;
+  for (const auto& [name, text] : ca) {
+    const auto it = cb.find(name);
+    if (it == cb.end() || (*text != *it->second && comparable(*text) != comparable(*it->second))) return true;
+  }
+  return false;
+}
+
+std::string storage_of(const std::map<std::string, std::string>& files, const std::string& output) {
+  for (const auto& [name, text] : files) {
+    if (fs::path(name).extension() != ".SYM") continue;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream words(l);
+      std::string storage, what, more;
+      if (words >> storage >> what && !(words >> more) && what == output) return storage;
+    }
+  }
+  // An output outside the rate groups (the system block's, say) has a row
+  // in the service tables.
+  const std::string row_end = "},//" + output + "(";
+  for (const auto& [name, text] : files)
+    if (const size_t at = text.find(row_end); at != std::string::npos) {
+      const size_t amp = text.rfind('&', at);
+      if (amp != std::string::npos && text.find('\n', amp) > at) return text.substr(amp + 1, at - amp - 1);
+    }
+  return "";
+}
+
+int refused_line(const std::string& out, const std::vector<value_line>& values) {
+  const std::string head = "ERROR:  ";
+  for (const std::string& l : split_lines(out)) {
+    const size_t at = l.find(head);
+    if (at == std::string::npos) continue;
+    const std::string rest = l.substr(at + head.size());
+    for (size_t i = 0; i < values.size(); ++i)
+      if (rest.compare(0, values[i].where.size() + 1, values[i].where + ":") == 0) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,10 @@
 //   the build's system folder, for runs the cross build does not link.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,6 +186,59 @@ std::vector<std::string> block_names(const std::vector<std::string>& lines);
 // unedited run): the applications with the most work first, each to the
 // shard with the least work so far.
 std::vector<int> shard_owners(const std::vector<int>& work, int shards);
+
+// ---------------------------------------------------------------------------
+// The read check: a value whose emptying is refused must be one the code
+// reads. The same line given a plain value of the field's kind is refused
+// as well, or the value (a link's storage) stands in the generated files more
+// often than in the unedited run's.
+
+// A plain value of a field's kind, inside its range and unlike its original
+// text: the line to write and the token that shows it in the generated
+// files. A boolean's value is a link to an output; the output's storage,
+// which the symbol file names, shows it. An enumeration's value shows as
+// itself, a reference to a block as the block's C name.
+enum class shown_by {
+  number,  // the token, not as a piece of a longer number
+  text,    // the token, anywhere
+  link,    // the storage of the output the token names, as a whole word
+};
+struct plain_value {
+  std::string line;
+  std::string token;
+  shown_by shown = shown_by::number;
+};
+// The application's blocks (name and type), in the order a link takes its
+// output from them: a boolean links the first boolean output for which
+// `has_storage` says the symbol file gives a storage. A reference names
+// another block of its types than the block `block`. Nothing where no value
+// of the kind is left to give.
+std::optional<plain_value> plain_value_of(const fld_template* f, const std::string& original,
+                                          const std::vector<std::pair<std::string, std::string>>& blocks,
+                                          const std::string& block,
+                                          const std::function<bool(const std::string&)>& has_storage);
+
+// How often a token stands in the files, outside the definitions of the real
+// constants (which name every real of the application file): a text
+// anywhere, a number not as a piece of a longer number, a storage name as a
+// whole word.
+size_t occurrences(const std::map<std::string, std::string>& files, const std::string& token, shown_by how);
+
+// Whether the generated C files (.c, .h, .cpp) of two runs differ, their
+// times and dates and the definitions of the real constants aside.
+bool c_files_differ(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);
+
+// The storage the symbol file (<basename>.SYM) gives an output, or else a
+// service table row ("&<storage>},//<output>("); "" if none.
+std::string storage_of(const std::map<std::string, std::string>& files, const std::string& output);
+
+// The value line a refusal names, of those given (block.field with its
+// instance, as the walker names them): its index in `values`, or -1.
+int refused_line(const std::string& out, const std::vector<value_line>& values);
+
+// The files a run wrote in the folder: the coder's, by name (not the inputs
+// listed, the stand-in tools' products or the test's own files).
+std::map<std::string, std::string> written_files(const e2e::workdir& w, const std::set<std::string>& inputs);
 
 // ---------------------------------------------------------------------------
 // The hand compile

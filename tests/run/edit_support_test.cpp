@@ -2,6 +2,8 @@
 // corpus tests share (edit_support.h).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,80 @@ TEST(SweepJudge, TakesRefusalsThatNameTheBlock) {
   EXPECT_NE(sweep_refusal_fault(run(255, "Error 1 in reorder_blocks\nERROR:  Coder Error Exit Number = 255\n"), "S.SW"),
             "");
   EXPECT_NE(sweep_refusal_fault(run(139, ""), "S.SW"), "");
+}
+
+// The read check's plain values: a number inside the field's range and
+// unlike the original, a real (shown by the name the reader gives it), a
+// text, another value of an enumeration, another block of a reference's
+// types, a link to the first boolean output with storage.
+TEST(ReadCheck, PlainValueOfEachKind) {
+  load_template_table();
+  const std::vector<std::pair<std::string, std::string>> blocks{
+      {"S.ADD_1", "ADD"}, {"S.SW", "B_SW"}, {"S.A", "A_2_RM"}, {"S.B", "A_2_RM"}};
+  const auto none = [](const std::string&) { return true; };
+  const auto value = [&](std::vector<std::string> type, const char* range, const std::string& original,
+                         const std::function<bool(const std::string&)>& storage = nullptr) {
+    fld_template f;
+    f.type = std::move(type);
+    f.range = range;
+    const auto v = plain_value_of(&f, original, blocks, "S.A", storage ? storage : none);
+    return v ? v->line + " " + v->token + " " + std::to_string(static_cast<int>(v->shown)) : std::string("none");
+  };
+  EXPECT_EQ(value({"I"}, "", "5"), "7919 7919 0");
+  EXPECT_EQ(value({"I"}, "", "7919"), "7907 7907 0");
+  EXPECT_EQ(value({"U"}, "(1 4)", "2"), "3 3 0");
+  EXPECT_EQ(value({"I"}, "(0 1)", "0"), "1 1 0");
+  EXPECT_EQ(value({"I"}, "(3 3)", "3"), "none");
+  EXPECT_EQ(value({"T"}, "(0 2147483647)", ""), "7919 7919 0");
+  EXPECT_EQ(value({"A"}, "", "1.0"), "12.375 RC_12_375 1");
+  EXPECT_EQ(value({"A"}, "(0.0 2.0)", "1.0"), "1.25 RC_1_25 1");
+  EXPECT_EQ(value({"C"}, "", "\"x\""), "\"zq7919\" zq7919 1");
+  EXPECT_EQ(value({"F"}, "", "\"zq7919.c\""), "\"zq7907.c\" zq7907 1");
+  EXPECT_EQ(value({"\"160\"", "\"80\"", "\"10\""}, "", "\"160\""), "\"80\" 80 0");
+  EXPECT_EQ(value({"\"MSB\"", "\"LSB\""}, "", "\"MSB\""), "\"LSB\" LSB 1");
+  EXPECT_EQ(value({"%A_2_RM"}, "", "S.A"), "S.B S_B 1");
+  EXPECT_EQ(value({"%A_2_RM"}, "", "S.B"), "none");
+  // A_2_RM's first boolean output with storage; none without storage.
+  EXPECT_EQ(value({"B"}, "", "TRUE", [](const std::string& o) { return o != "S.SW.B_SW"; }),
+            "S.A.MAXDIFF_AL S.A.MAXDIFF_AL 2");
+  EXPECT_EQ(value({"B"}, "", "TRUE", [](const std::string&) { return false; }), "none");
+}
+
+// Where the read check finds a plain value in the generated files.
+TEST(ReadCheck, FindsTheValueInTheFiles) {
+  const std::map<std::string, std::string> files{
+      {"tmp_blk.c", "   mr_i[3] = 7919;\n   x = 17919 + 7919.5 + 79190;\n   mr_b[12] = mr_b[1];\n"
+                    "   s = \"zq7919\";\n/*** tmp_blk.c: Dec 14, 2026  21:07:19 ***/\n"},
+      {"tmp_hdr.h", "#define RC_12_375        RC(    12.375, 0x000C6000)\n   y = RC_12_375;\n"},
+      {"app.SYM", "  mr_b[12]   S.A.MAXDIFF_AL\n  mr_r[4]    S.A.A_2_RM\n"},
+      {"tmp_init.c", "   {1,        2,         &mr_b[2224]},//_MASTER._SYS_INFO.SYS_ALM(2227)\n"},
+  };
+  EXPECT_EQ(occurrences(files, "7919", shown_by::number), 1u);
+  EXPECT_EQ(occurrences(files, "21", shown_by::number), 0u);  // a time is no value
+  EXPECT_EQ(occurrences(files, "RC_12_375", shown_by::text), 1u);
+  EXPECT_EQ(occurrences(files, "zq7919", shown_by::text), 1u);
+  EXPECT_EQ(occurrences(files, "mr_b[1]", shown_by::link), 1u);
+  EXPECT_EQ(storage_of(files, "S.A.MAXDIFF_AL"), "mr_b[12]");
+  EXPECT_EQ(storage_of(files, "_MASTER._SYS_INFO.SYS_ALM"), "mr_b[2224]");
+  EXPECT_EQ(storage_of(files, "S.A.MAXDIFF"), "");
+  // The C differs in its code, not in its times or its real constants.
+  auto other = files;
+  other["tmp_blk.c"].replace(other["tmp_blk.c"].find("21:07:19"), 8, "22:00:01");
+  other["tmp_hdr.h"] = "#define RC_1_5        RC(    1.5, 0x00018000)\n" + other["tmp_hdr.h"];
+  EXPECT_FALSE(c_files_differ(files, other));
+  other["tmp_blk.c"] += "   mr_i[4] = 1;\n";
+  EXPECT_TRUE(c_files_differ(files, other));
+}
+
+// The line a refusal names, by block, field and instance.
+TEST(ReadCheck, TheLineARefusalNames) {
+  std::vector<value_line> values(3);
+  values[0].where = "S.IA.IN_1";
+  values[1].where = "S.IA.IN_10";
+  values[2].where = "S.IA.IN_2";
+  EXPECT_EQ(refused_line("\n\nERROR:  S.IA.IN_10: is empty: the block's code needs a value\n\n", values), 1);
+  EXPECT_EQ(refused_line("\n\nERROR:  S.IA.IN_1: '' is empty: the input needs a link or a value\n\n", values), 0);
+  EXPECT_EQ(refused_line("\n\nERROR:  S.IA.RPT: has no entries: the block needs at least 1\n\n", values), -1);
 }
 
 // The applications with the most work go first, each to the shard with

@@ -64,8 +64,6 @@ TEST(EmptyValues, WhatTheCodeWritesAsItStandsIsRefused) {
   const struct {
     std::string blocks, message;
   } cases[] = {
-      // A signal's value: "T = IIN;".
-      {app::block("WRITE_I", "S.WI", {}), needs("S.WI.IIN")},
       // A valve's address and flow demand.
       {app::block("J1939_MVIX", "S.V", {{"RATEGRP", rg}, {"FLOW_RATE", "1.0"}}), needs("S.V.NODE_ID")},
       {app::block("J1939_MVIX", "S.V", {{"RATEGRP", rg}, {"NODE_ID", "5"}}), needs("S.V.FLOW_RATE")},
@@ -190,6 +188,99 @@ TEST(EmptyValues, RefusedInApplicationsOfTheCorpus) {
         e2e::read_file(fx.file()), c.type, [&](const value_line& v) { return v.field->name == c.field; }, nothing);
     ASSERT_GT(e.replaced, 0);
     expect_refused(run_refused(fx, e.text), needs(e.where));
+  }
+}
+
+// The application text with value lines set, each named as the walker
+// names it (block.field, with its instance in a list).
+std::string with_values(const std::string& text, const std::map<std::string, std::string>& values) {
+  std::vector<std::string> lines = split_lines(text);
+  size_t set = 0;
+  for (const value_line& v : line_walker(lines, true).walk())
+    if (const auto it = values.find(v.where); it != values.end()) {
+      lines[v.index] = it->second;
+      ++set;
+    }
+  EXPECT_EQ(set, values.size()) << "a line to set is not in the application";
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// An empty value is refused only where the run's code reads it, each case
+// in the application it comes from: a signal that nothing packs, or that is
+// packed as its fixed pattern, writes no value; a valve switched off by its
+// own switch writes no flow demand, though its address still sets up the
+// network's rows; a shared-memory consumer's blank timer default is a time
+// of zero. Where the code does read the field, it is refused as before.
+TEST(EmptyValues, RefusedOnlyWhereTheCodeReadsThem) {
+  load_template_table();
+  const struct {
+    const char* fixture;
+    std::map<std::string, std::string> values;
+    std::string refused;          // the refusal, or "" for a run that codes
+    const char* file = "";        // what a run that codes writes into a file
+    const char* code = "";
+  } cases[] = {
+      // A WRITE_I under no message; one in the write list of an SDO client
+      // that does not download, and one that does.
+      {"edits/write_b_write_i_read_b", {{"S2.IIN", ""}}, ""},
+      {"edits/copen_ntw_co_kvq_co_zmr", {{"CAN.WI.IIN", ""}}, ""},
+      {"edits/copen_ntw_co_kvq_co_zmr",
+       {{"CAN.WI.IIN", ""}, {"CAN.SDO.DN_TRIG", "CAN.K1.MSG_TO1"}},
+       needs("CAN.WI.IIN")},
+      // A 16-bit WRITE_I of a CAN message whose constant ERROR sends the
+      // error pattern; with NOT_SUP constant and ERROR linked, or over 12
+      // bits, the value is sent.
+      {"edits/j1939_bam_j1939_msg_j1939_rdmp",
+       {{"TX.EEC1_SPD.IIN", ""}, {"TX.EEC1_SPD.ERROR", "TRUE"}},
+       "",
+       "tmp_blk.c",
+       " = (0xFE000000 >> 16);\n"},
+      {"edits/j1939_bam_j1939_msg_j1939_rdmp",
+       {{"TX.EEC1_SPD.IIN", ""}, {"TX.EEC1_SPD.NOT_SUP", "TRUE"}},
+       needs("TX.EEC1_SPD.IIN")},
+      {"edits/j1939_bam_j1939_msg_j1939_rdmp",
+       {{"TX.EEC1_SPD.IIN", ""}, {"TX.EEC1_SPD.ERROR", "TRUE"}, {"TX.EEC1_SPD.BITS", "12"}},
+       needs("TX.EEC1_SPD.IIN")},
+      // A DM25 freeze frame packs a constant NOT_SUP's pattern; a DM30 test
+      // also sends the current value as it stands.
+      {"edits/j1939_ntw_write_i_j1939_dma",
+       {{"CAN.W16.IIN", ""}, {"CAN.W16.NOT_SUP", "TRUE"}, {"CAN.D7.DATA_1", "CAN.W12"}},
+       "",
+       "tmp_vlsp.c",
+       " = (0xFF000000 >> 16);\n"},
+      {"edits/j1939_ntw_write_i_j1939_dma", {{"CAN.W16.IIN", ""}, {"CAN.W16.NOT_SUP", "TRUE"}}, needs("CAN.W16.IIN")},
+      // A gas valve switched off writes no command; its address is its
+      // network's.
+      {"edits/j1939_ntw_j1939_mvix", {{"CAN.V.J_MV_EN", "FALSE"}, {"CAN.V.FLOW_RATE", ""}}, ""},
+      {"edits/j1939_ntw_j1939_mvix", {{"CAN.V.FLOW_RATE", ""}}, needs("CAN.V.FLOW_RATE")},
+      {"edits/j1939_ntw_j1939_mvix", {{"CAN.V.J_MV_EN", "FALSE"}, {"CAN.V.NODE_ID", ""}}, needs("CAN.V.NODE_ID")},
+      // The consumer's timer list holds one blank default.
+      {"edits/j1939_ntw_sh_mem_prod_sh_mem_cons",
+       {},
+       "",
+       "tmp_blk.c",
+       "          mr_t[0].sec = 0U;\n          mr_t[0].Usec = 0;\n"},
+  };
+  for (const auto& c : cases) {
+    std::string shown = c.fixture;
+    for (const auto& [where, value] : c.values) shown += " " + where + "='" + value + "'";
+    SCOPED_TRACE(shown);
+    const fixture fx{fs::path(FIXTURE_DIR) / c.fixture, "app"};
+    const std::string text = with_values(e2e::read_file(fx.file()), c.values);
+    if (!c.refused.empty()) {
+      expect_refused(run_refused(fx, text), c.refused);
+      continue;
+    }
+    workdir w;
+    w.skip_compile_check();
+    const e2e::result r = run_as_it_says(w, fx, text);
+    ASSERT_EQ(r.code, 0) << tail(r.out, 3000);
+    EXPECT_EQ(hand_compile(w), "");
+    if (*c.file) {
+      EXPECT_TRUE(contains(w.read(c.file), c.code)) << c.code;
+    }
   }
 }
 
