@@ -38,7 +38,7 @@ awk '/^\[ READ     \] shard/ {
          printf "%-14s %8d %8d %8d %8d\n", x, edits[x], refused[x], edits[x] - refused[x], failed[x]
        }
        printf "%-14s %8d %8d %8d %8d\n", "all", te, tr, te - tr, tf
-       printf "\nread check: %d refusals of emptied values, %d refused with a plain value too, %d with the value seen,\n", checked, again, rseen
-       printf "            %d read as the table says, %d failed\n", table, rfailed
+       printf "\nread check: %d refusals of emptied values, %d refused with a plain value too,\n", checked, again
+       printf "            %d with the value seen, %d read as the table says, %d failed\n", rseen, table, rfailed
        exit tf != 0 || rfailed != 0
      }' "$out"/shard*.log

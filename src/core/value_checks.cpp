@@ -816,6 +816,14 @@ bool fixed_pattern(ust_block* w) {
   return turned_on(not_sup) || turned_on(error);
 }
 
+// An SDO client writes its producers in a download, and in a simulation
+// also their registers while it only uploads.
+bool sdo_packs(ust_block* c) {
+  const ust_fld* dn = find_block_field(c, "DN_TRIG");
+  const ust_fld* up = find_block_field(c, "UP_TRIG");
+  return turned_on(c, "ENABLE") && ((dn && linked_or_tunable(*dn)) || (simulate_mode && up && linked_or_tunable(*up)));
+}
+
 // The blocks that pack signal blocks, the fields that name them, and when
 // their code packs them; `current` where the value is also written as it
 // stands, whatever the status (a DM30 test's current values).
@@ -829,14 +837,7 @@ const signal_packer signal_packers[] = {
     {"CAN_WRITE", {"DATA_"}, [](ust_block* m) { return turned_on(m, "CAN_WR_EN"); }},
     {"CAN_MSG", {"DATA_"}, [](ust_block* m) { return turned_on(m, "CAN_MS_EN"); }},
     {"J1939_BAM", {"DATA_"}, [](ust_block* m) { return turned_on(m, "BAM_MS_EN"); }},
-    // A download writes the producers; a simulation also writes their
-    // registers while it only uploads.
-    {"CO_SDO", {"DATA_TX_"},
-     [](ust_block* c) {
-       const ust_fld* dn = find_block_field(c, "DN_TRIG");
-       const ust_fld* up = find_block_field(c, "UP_TRIG");
-       return turned_on(c, "ENABLE") && ((dn && dn->src && dn->src != dn) || (simulate_mode && up && up->src && up->src != up));
-     }},
+    {"CO_SDO", {"DATA_TX_"}, sdo_packs},
     {"DM25_MSG", {"DATA_"}, diagnostic_on},
     {"DM7_30_MSG", {"DATA_", "MIN_", "MAX_"}, diagnostic_on, true},
 };

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <set>
 #include <string>
@@ -505,11 +504,50 @@ std::optional<plain_value> plain_value_of(const fld_template* f, const std::stri
 
 namespace {
 
-// A generated file's text with its times and dates masked and the
-// definitions of the real constants left out.
+bool digits_at(const std::string& s, size_t at, size_t n) {
+  if (at + n > s.size()) return false;
+  for (size_t i = at; i < at + n; ++i)
+    if (!is_digit(s[i])) return false;
+  return true;
+}
+
+// The length of a date at `at` ("2026-12-14", "Dec 14, 2026"), else 0.
+size_t date_at(const std::string& s, size_t at) {
+  if (digits_at(s, at, 4) && at + 10 <= s.size() && s[at + 4] == '-' && digits_at(s, at + 5, 2) && s[at + 7] == '-' &&
+      digits_at(s, at + 8, 2))
+    return 10;
+  if (at + 3 > s.size() || !std::isupper(static_cast<unsigned char>(s[at])) ||
+      !std::islower(static_cast<unsigned char>(s[at + 1])) || !std::islower(static_cast<unsigned char>(s[at + 2])))
+    return 0;
+  size_t i = at + 3;
+  if (i >= s.size() || s[i] != ' ') return 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  const size_t day = i;
+  while (i < s.size() && is_digit(s[i]) && i - day < 2) ++i;
+  if (i == day || i + 2 > s.size() || s[i] != ',' || s[i + 1] != ' ' || !digits_at(s, i + 2, 4)) return 0;
+  return i + 6 - at;
+}
+
+// A generated file's text with its times and dates left out and the
+// definitions of the real constants, which name every real of the
+// application file, too.
 std::string comparable(const std::string& text) {
-  static const std::regex dates(R"(\d{4}-\d{2}-\d{2}|[A-Z][a-z]{2} +\d{1,2}, \d{4}|(^|\n)#define RC[^\n]*)");
-  return std::regex_replace(test_cache::without_times(text), dates, "");
+  const std::string s = test_cache::without_times(text);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    if ((i == 0 || s[i - 1] == '\n') && s.compare(i, 10, "#define RC") == 0) {
+      const size_t end = s.find('\n', i);
+      i = end == std::string::npos ? s.size() : end + 1;
+      continue;
+    }
+    if (const size_t n = date_at(s, i)) {
+      i += n;
+      continue;
+    }
+    out += s[i++];
+  }
+  return out;
 }
 
 bool is_c_file(const std::string& name) {
@@ -524,8 +562,7 @@ size_t occurrences(const std::map<std::string, std::string>& files, const std::s
   size_t n = 0;
   const bool number = how == shown_by::number, words = how != shown_by::text;
   const bool word_start = words && is_word_char(token.front()), word_end = words && is_word_char(token.back());
-  for (const auto& [name, file] : files) {
-    const std::string text = comparable(file);
+  for (const auto& [name, text] : files) {
     for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 1)) {
       const size_t end = at + token.size();
       if (at > 0 && word_start && (is_word_char(text[at - 1]) || (number && text[at - 1] == '.'))) continue;
@@ -538,6 +575,12 @@ size_t occurrences(const std::map<std::string, std::string>& files, const std::s
 }
 
 
+std::map<std::string, std::string> comparable_files(const std::map<std::string, std::string>& files) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, text] : files) out[name] = comparable(text);
+  return out;
+}
+
 bool c_files_differ(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
   std::map<std::string, const std::string*> ca, cb;
   for (const auto& [name, text] : a)
@@ -547,9 +590,30 @@ bool c_files_differ(const std::map<std::string, std::string>& a, const std::map<
   if (ca.size() != cb.size()) return true;
   for (const auto& [name, text] : ca) {
     const auto it = cb.find(name);
-    if (it == cb.end() || (*text != *it->second && comparable(*text) != comparable(*it->second))) return true;
+    if (it == cb.end() || *text != *it->second) return true;
   }
   return false;
+}
+
+std::set<std::string> outputs_with_storage(const std::map<std::string, std::string>& files) {
+  std::set<std::string> outputs;
+  for (const auto& [name, text] : files) {
+    if (fs::path(name).extension() != ".SYM") continue;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream words(l);
+      std::string storage, what, more;
+      if (words >> storage >> what && !(words >> more)) outputs.insert(what);
+    }
+  }
+  // The service table rows of the outputs outside the rate groups.
+  for (const auto& [name, text] : files)
+    for (size_t at = text.find("},//"); at != std::string::npos; at = text.find("},//", at + 1)) {
+      const size_t from = at + 4, end = text.find('(', from);
+      if (end != std::string::npos && text.rfind('&', at) != std::string::npos && text.find('\n', from) > end)
+        outputs.insert(text.substr(from, end - from));
+    }
+  return outputs;
 }
 
 std::string storage_of(const std::map<std::string, std::string>& files, const std::string& output) {

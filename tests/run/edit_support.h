@@ -218,19 +218,24 @@ std::optional<plain_value> plain_value_of(const fld_template* f, const std::stri
                                           const std::string& block,
                                           const std::function<bool(const std::string&)>& has_storage);
 
-// How often a token stands in the files, outside the definitions of the real
-// constants (which name every real of the application file): a text
-// anywhere, a number not as a piece of a longer number, a storage name as a
-// whole word.
+// The generated files as the read check compares them: their times and
+// dates left out, and the definitions of the real constants too, which name
+// every real of the application file whether the code reads it or not.
+std::map<std::string, std::string> comparable_files(const std::map<std::string, std::string>& files);
+
+// How often a token stands in the (comparable) files: a text anywhere, a
+// number not as a piece of a longer number, a storage name as a whole word.
 size_t occurrences(const std::map<std::string, std::string>& files, const std::string& token, shown_by how);
 
-// Whether the generated C files (.c, .h, .cpp) of two runs differ, their
-// times and dates and the definitions of the real constants aside.
+// Whether the generated C files (.c, .h, .cpp) of two runs, comparable
+// files, differ.
 bool c_files_differ(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);
 
 // The storage the symbol file (<basename>.SYM) gives an output, or else a
 // service table row ("&<storage>},//<output>("); "" if none.
 std::string storage_of(const std::map<std::string, std::string>& files, const std::string& output);
+// The outputs storage_of finds a storage for.
+std::set<std::string> outputs_with_storage(const std::map<std::string, std::string>& files);
 
 // The value line a refusal names, of those given (block.field with its
 // instance, as the walker names them): its index in `values`, or -1.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,13 +176,13 @@ TEST(ReadCheck, PlainValueOfEachKind) {
 
 // Where the read check finds a plain value in the generated files.
 TEST(ReadCheck, FindsTheValueInTheFiles) {
-  const std::map<std::string, std::string> files{
+  const std::map<std::string, std::string> files = comparable_files({
       {"tmp_blk.c", "   mr_i[3] = 7919;\n   x = 17919 + 7919.5 + 79190;\n   mr_b[12] = mr_b[1];\n"
                     "   s = \"zq7919\";\n/*** tmp_blk.c: Dec 14, 2026  21:07:19 ***/\n"},
       {"tmp_hdr.h", "#define RC_12_375        RC(    12.375, 0x000C6000)\n   y = RC_12_375;\n"},
       {"app.SYM", "  mr_b[12]   S.A.MAXDIFF_AL\n  mr_r[4]    S.A.A_2_RM\n"},
       {"tmp_init.c", "   {1,        2,         &mr_b[2224]},//_MASTER._SYS_INFO.SYS_ALM(2227)\n"},
-  };
+  });
   EXPECT_EQ(occurrences(files, "7919", shown_by::number), 1u);
   EXPECT_EQ(occurrences(files, "21", shown_by::number), 0u);  // a time is no value
   EXPECT_EQ(occurrences(files, "RC_12_375", shown_by::text), 1u);
@@ -190,13 +191,20 @@ TEST(ReadCheck, FindsTheValueInTheFiles) {
   EXPECT_EQ(storage_of(files, "S.A.MAXDIFF_AL"), "mr_b[12]");
   EXPECT_EQ(storage_of(files, "_MASTER._SYS_INFO.SYS_ALM"), "mr_b[2224]");
   EXPECT_EQ(storage_of(files, "S.A.MAXDIFF"), "");
+  EXPECT_EQ(outputs_with_storage(files),
+            (std::set<std::string>{"S.A.MAXDIFF_AL", "S.A.A_2_RM", "_MASTER._SYS_INFO.SYS_ALM"}));
   // The C differs in its code, not in its times or its real constants.
-  auto other = files;
-  other["tmp_blk.c"].replace(other["tmp_blk.c"].find("21:07:19"), 8, "22:00:01");
-  other["tmp_hdr.h"] = "#define RC_1_5        RC(    1.5, 0x00018000)\n" + other["tmp_hdr.h"];
-  EXPECT_FALSE(c_files_differ(files, other));
+  std::map<std::string, std::string> other = {
+      {"tmp_blk.c", "   mr_i[3] = 7919;\n   x = 17919 + 7919.5 + 79190;\n   mr_b[12] = mr_b[1];\n"
+                    "   s = \"zq7919\";\n/*** tmp_blk.c: Dec 15, 2026  00:00:01 ***/\n"},
+      {"tmp_hdr.h", "#define RC_1_5        RC(    1.5, 0x00018000)\n"
+                    "#define RC_12_375        RC(    12.375, 0x000C6000)\n   y = RC_12_375;\n"},
+      {"app.SYM", "  mr_b[12]   S.A.MAXDIFF_AL\n"},
+      {"tmp_init.c", "   {1,        2,         &mr_b[2224]},//_MASTER._SYS_INFO.SYS_ALM(2227)\n"},
+  };
+  EXPECT_FALSE(c_files_differ(files, comparable_files(other)));
   other["tmp_blk.c"] += "   mr_i[4] = 1;\n";
-  EXPECT_TRUE(c_files_differ(files, other));
+  EXPECT_TRUE(c_files_differ(files, comparable_files(other)));
 }
 
 // The line a refusal names, by block, field and instance.

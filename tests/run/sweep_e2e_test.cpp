@@ -289,7 +289,7 @@ class Sweep : public ::testing::TestWithParam<int> {
     else if (const std::string msgs = hand_compile(w); !msgs.empty())
       b.second = "the unedited application's C does not compile:\n" + msgs.substr(0, 3000);
     else
-      base_files_[a] = written_files(w, inputs);
+      base_files_[a] = comparable_files(written_files(w, inputs));
     return b.second;
   }
 
@@ -322,7 +322,9 @@ class Sweep : public ::testing::TestWithParam<int> {
     if (emptied.size() > 1)
       if (const int at = refused_line(out, emptied); at >= 0) targets = {emptied[static_cast<size_t>(at)]};
     const auto& before = base_files_[p.app];
-    const auto has_storage = [&](const std::string& output) { return !storage_of(before, output).empty(); };
+    std::set<std::string>& stored = base_outputs_[p.app];
+    if (stored.empty()) stored = outputs_with_storage(before);
+    const auto has_storage = [&](const std::string& output) { return stored.count(output) != 0; };
     struct given {
       value_line line;
       plain_value value;
@@ -347,7 +349,8 @@ class Sweep : public ::testing::TestWithParam<int> {
     std::string shown;
     for (const given& g : values) shown += " " + g.line.where + " = '" + g.value.line + "'";
     shown = "the plain value (" + shown.substr(1) + ")";
-    const coded run = code_lines(a, lines);
+    coded run = code_lines(a, lines);
+    run.files = comparable_files(run.files);
     if (run.r.code != 0) {
       if (const std::string fault = plain_refusal_fault(run.r); !fault.empty())
         return "the read check's " + shown + " ended badly: " + fault + ":\n" + tail(run.r.out, 2500);
@@ -366,7 +369,8 @@ class Sweep : public ::testing::TestWithParam<int> {
     }
     if (!row)
       return "the emptied value is refused, but " + shown +
-             " codes and stands in no generated file more often than in the unedited run's: the code does not read it\n";
+             " codes and stands in no generated file more often than in the unedited run's: the code does not read "
+             "it\n";
     if (row->by == read_by::build) {
       // The build names its files in capitals.
       const auto upper = [](std::string x) {
@@ -386,6 +390,7 @@ class Sweep : public ::testing::TestWithParam<int> {
     if (targets.size() != emptied.size()) {
       for (const value_line& v : targets) lines[v.index] = a.lines[v.index];
       original = code_lines(a, lines);
+      original.files = comparable_files(original.files);
     }
     if (!c_files_differ(run.files, targets.size() != emptied.size() ? original.files : before))
       return "the table says the code reads the field, but " + shown +
@@ -481,6 +486,7 @@ class Sweep : public ::testing::TestWithParam<int> {
   std::vector<app> apps_;
   std::vector<std::pair<bool, std::string>> base_;
   std::map<size_t, std::map<std::string, std::string>> base_files_;
+  std::map<size_t, std::set<std::string>> base_outputs_;  // the outputs the unedited run's symbol file stores
 };
 
 TEST_P(Sweep, EditsAreRefusedOrCodeCThatCompiles) {
