@@ -595,46 +595,26 @@ bool c_files_differ(const std::map<std::string, std::string>& a, const std::map<
   return false;
 }
 
-std::set<std::string> outputs_with_storage(const std::map<std::string, std::string>& files) {
-  std::set<std::string> outputs;
+std::map<std::string, std::string> output_storages(const std::map<std::string, std::string>& files) {
+  std::map<std::string, std::string> storages;
   for (const auto& [name, text] : files) {
     if (fs::path(name).extension() != ".SYM") continue;
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) {
       std::istringstream words(l);
       std::string storage, what, more;
-      if (words >> storage >> what && !(words >> more)) outputs.insert(what);
-    }
-  }
-  // The service table rows of the outputs outside the rate groups.
-  for (const auto& [name, text] : files)
-    for (size_t at = text.find("},//"); at != std::string::npos; at = text.find("},//", at + 1)) {
-      const size_t from = at + 4, end = text.find('(', from);
-      if (end != std::string::npos && text.rfind('&', at) != std::string::npos && text.find('\n', from) > end)
-        outputs.insert(text.substr(from, end - from));
-    }
-  return outputs;
-}
-
-std::string storage_of(const std::map<std::string, std::string>& files, const std::string& output) {
-  for (const auto& [name, text] : files) {
-    if (fs::path(name).extension() != ".SYM") continue;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-      std::istringstream words(l);
-      std::string storage, what, more;
-      if (words >> storage >> what && !(words >> more) && what == output) return storage;
+      if (words >> storage >> what && !(words >> more)) storages.emplace(what, storage);
     }
   }
   // An output outside the rate groups (the system block's, say) has a row
-  // in the service tables.
-  const std::string row_end = "},//" + output + "(";
+  // in the service tables: "&<storage>},//<output>(".
   for (const auto& [name, text] : files)
-    if (const size_t at = text.find(row_end); at != std::string::npos) {
-      const size_t amp = text.rfind('&', at);
-      if (amp != std::string::npos && text.find('\n', amp) > at) return text.substr(amp + 1, at - amp - 1);
+    for (size_t at = text.find("},//"); at != std::string::npos; at = text.find("},//", at + 1)) {
+      const size_t from = at + 4, end = text.find('(', from), amp = text.rfind('&', at);
+      if (end != std::string::npos && amp != std::string::npos && text.find('\n', amp) > end)
+        storages.emplace(text.substr(from, end - from), text.substr(amp + 1, at - amp - 1));
     }
-  return "";
+  return storages;
 }
 
 int refused_line(const std::string& out, const std::vector<value_line>& values) {

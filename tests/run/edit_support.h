@@ -231,11 +231,9 @@ size_t occurrences(const std::map<std::string, std::string>& files, const std::s
 // files, differ.
 bool c_files_differ(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);
 
-// The storage the symbol file (<basename>.SYM) gives an output, or else a
-// service table row ("&<storage>},//<output>("); "" if none.
-std::string storage_of(const std::map<std::string, std::string>& files, const std::string& output);
-// The outputs storage_of finds a storage for.
-std::set<std::string> outputs_with_storage(const std::map<std::string, std::string>& files);
+// The storage of each output that the symbol file (<basename>.SYM) names,
+// or else a service table row ("&<storage>},//<output>(").
+std::map<std::string, std::string> output_storages(const std::map<std::string, std::string>& files);
 
 // The value line a refusal names, of those given (block.field with its
 // instance, as the walker names them): its index in `values`, or -1.

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -188,11 +187,9 @@ TEST(ReadCheck, FindsTheValueInTheFiles) {
   EXPECT_EQ(occurrences(files, "RC_12_375", shown_by::text), 1u);
   EXPECT_EQ(occurrences(files, "zq7919", shown_by::text), 1u);
   EXPECT_EQ(occurrences(files, "mr_b[1]", shown_by::link), 1u);
-  EXPECT_EQ(storage_of(files, "S.A.MAXDIFF_AL"), "mr_b[12]");
-  EXPECT_EQ(storage_of(files, "_MASTER._SYS_INFO.SYS_ALM"), "mr_b[2224]");
-  EXPECT_EQ(storage_of(files, "S.A.MAXDIFF"), "");
-  EXPECT_EQ(outputs_with_storage(files),
-            (std::set<std::string>{"S.A.MAXDIFF_AL", "S.A.A_2_RM", "_MASTER._SYS_INFO.SYS_ALM"}));
+  EXPECT_EQ(output_storages(files), (std::map<std::string, std::string>{{"S.A.MAXDIFF_AL", "mr_b[12]"},
+                                                                         {"S.A.A_2_RM", "mr_r[4]"},
+                                                                         {"_MASTER._SYS_INFO.SYS_ALM", "mr_b[2224]"}}));
   // The C differs in its code, not in its times or its real constants.
   std::map<std::string, std::string> other = {
       {"tmp_blk.c", "   mr_i[3] = 7919;\n   x = 17919 + 7919.5 + 79190;\n   mr_b[12] = mr_b[1];\n"

@@ -208,7 +208,8 @@ std::string with_values(const std::string& text, const std::map<std::string, std
 }
 
 // An empty value is refused only where the run's code reads it, each case
-// in the application it comes from: a signal that nothing packs, or that is
+// in the application it comes from: a signal that nothing packs (no message,
+// a message switched off, an SDO client that does not download), or that is
 // packed as its fixed pattern, writes no value; a valve switched off by its
 // own switch writes no flow demand, though its address still sets up the
 // network's rows; a shared-memory consumer's blank timer default is a time
@@ -243,6 +244,11 @@ TEST(EmptyValues, RefusedOnlyWhereTheCodeReadsThem) {
       {"edits/j1939_bam_j1939_msg_j1939_rdmp",
        {{"TX.EEC1_SPD.IIN", ""}, {"TX.EEC1_SPD.ERROR", "TRUE"}, {"TX.EEC1_SPD.BITS", "12"}},
        needs("TX.EEC1_SPD.IIN")},
+      // A message switched off by a constant packs none of its signals.
+      {"edits/j1939_bam_j1939_msg_j1939_rdmp",
+       {{"TX.EEC1.CAN_WR_EN", "FALSE"}, {"TX.EEC1_SPD.IIN", ""}, {"TX.EEC1_TRQ.AIN", ""}},
+       ""},
+      {"edits/j1939_bam_j1939_msg_j1939_rdmp", {{"TX.EEC1_TRQ.AIN", ""}}, empty_input("TX.EEC1_TRQ.AIN")},
       // A DM25 freeze frame packs a constant NOT_SUP's pattern; a DM30 test
       // also sends the current value as it stands.
       {"edits/j1939_ntw_write_i_j1939_dma",

@@ -322,8 +322,8 @@ class Sweep : public ::testing::TestWithParam<int> {
     if (emptied.size() > 1)
       if (const int at = refused_line(out, emptied); at >= 0) targets = {emptied[static_cast<size_t>(at)]};
     const auto& before = base_files_[p.app];
-    std::set<std::string>& stored = base_outputs_[p.app];
-    if (stored.empty()) stored = outputs_with_storage(before);
+    std::map<std::string, std::string>& stored = base_storages_[p.app];
+    if (stored.empty()) stored = output_storages(before);
     const auto has_storage = [&](const std::string& output) { return stored.count(output) != 0; };
     struct given {
       value_line line;
@@ -357,11 +357,16 @@ class Sweep : public ::testing::TestWithParam<int> {
       ++t.refused;
       return "";
     }
+    const auto storages = output_storages(run.files);
     for (const given& g : values) {
       const plain_value& v = g.value;
       const bool link = v.shown == shown_by::link;
-      const size_t now = occurrences(run.files, link ? storage_of(run.files, v.token) : v.token, v.shown);
-      const size_t was = occurrences(before, link ? storage_of(before, v.token) : v.token, v.shown);
+      const auto storage = [&](const std::map<std::string, std::string>& in) {
+        const auto it = in.find(v.token);
+        return it == in.end() ? std::string() : it->second;
+      };
+      const size_t now = occurrences(run.files, link ? storage(storages) : v.token, v.shown);
+      const size_t was = occurrences(before, link ? storage(stored) : v.token, v.shown);
       if (now > was) {
         ++t.seen;
         return "";
@@ -486,7 +491,7 @@ class Sweep : public ::testing::TestWithParam<int> {
   std::vector<app> apps_;
   std::vector<std::pair<bool, std::string>> base_;
   std::map<size_t, std::map<std::string, std::string>> base_files_;
-  std::map<size_t, std::set<std::string>> base_outputs_;  // the outputs the unedited run's symbol file stores
+  std::map<size_t, std::map<std::string, std::string>> base_storages_;  // the unedited run's, by output
 };
 
 TEST_P(Sweep, EditsAreRefusedOrCodeCThatCompiles) {
