@@ -485,10 +485,10 @@ const std::set<field_key>& code_needs_a_value() {
       // A signal's value, a valve's address and its flow demand.
       {"WRITE_I", "IIN"}, {"J1939_MVIX", "NODE_ID"}, {"J1939_MVIX", "FLOW_RATE"},
       // The names the calculation blocks declare and assign, the function
-      // a user-code block calls, the security block's key and seed calls.
+      // a user-code block calls.
       {"CALCULATE", "NAME_"}, {"CALC_PLUS", "AO_NAME_"}, {"CALC_PLUS", "IO_NAME_"}, {"CALC_PLUS", "BO_NAME_"},
       {"CALC_PLUS", "AI_NAME_"}, {"CALC_PLUS", "II_NAME_"}, {"CALC_PLUS", "BI_NAME_"}, {"B_FUNCTION", "NAME_"},
-      {"C_FUNCTION", "FUNCT"}, {"SECURE", "KEY_FUNCT"}, {"SECURE", "SEED_FUNCT"},
+      {"C_FUNCTION", "FUNCT"},
       // A fieldbus master's port rows: the port, time-out and address
       // pointers of its record.
       {"FBUS_M", "PORT_"}, {"FBUS_M", "TIME_OUT_"}, {"FBUS_M", "IP_ADR_1_"}, {"FBUS_M", "IP_ADR_2_"},
@@ -610,6 +610,9 @@ const std::set<field_key>& refused_by_their_generators() {
       // the empty ones of SAMP_TUNE and SAMP_ITUNE, whose start-up still
       // assigns them).
       {"SAMP_TUNE", "TUNE"}, {"SAMP_ITUNE", "TUNE"}, {"SAMP_BTUNE", "TUNE"},
+      // The security block's key and seed calls: no platform codes the
+      // block, whose generator refuses it by name.
+      {"SECURE", "KEY_FUNCT"}, {"SECURE", "SEED_FUNCT"},
       // The fieldbus I/O blocks' register addresses.
       {"FBUS_AI", "AI_ADD"}, {"FBUS_AIO", "AI_ADD"}, {"FBUS_AIO", "AO_ADD"}, {"FBUS_AO", "AO_ADD"},
       {"FBUS_INITA", "AO_ADD"}, {"FBUS_BI", "BI_ADD"}, {"FBUS_BO", "BO_ADD"}, {"FBUS_INITB", "BO_ADD"},

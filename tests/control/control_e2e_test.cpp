@@ -57,6 +57,11 @@ TEST(ControlE2e, RefusedBlockTypesEndTheRun) {
                     {"\"key.c\"", "\"seed.c\"", "\"key\"", "\"seed\"", "1", "0.0", "END_REPEAT", "1", "0",
                      "END_REPEAT", "1", "FALSE", "END_REPEAT", "1", "\"\"", "END_REPEAT", "", ""}),
        "\n\n\n\nError:  SECURE block -SHEET1.SEC_1- not supported in this platform.\n\n\n\n\n"},
+      // Its calls left empty: no code would call them, the block is refused.
+      {dynfx::block("SECURE", "SHEET1.SEC_2", 13,
+                    {"\"key.c\"", "\"seed.c\"", "", "", "1", "0.0", "END_REPEAT", "1", "0", "END_REPEAT", "1",
+                     "FALSE", "END_REPEAT", "1", "\"\"", "END_REPEAT", "", ""}),
+       "\n\n\n\nError:  SECURE block -SHEET1.SEC_2- not supported in this platform.\n\n\n\n\n"},
   };
   for (const auto& c : cases) {
     for (const char* mode : {"", "SIMULATE"}) {
