@@ -577,7 +577,12 @@ size_t occurrences(const std::map<std::string, std::string>& files, const std::s
 
 std::map<std::string, std::string> comparable_files(const std::map<std::string, std::string>& files) {
   std::map<std::string, std::string> out;
-  for (const auto& [name, text] : files) out[name] = comparable(text);
+  for (const auto& [name, text] : files) {
+    // The compressed service definition: its bytes follow the run's time
+    // stamp, and its unzipped copy holds the same text.
+    if (name.ends_with(".sid") && !name.ends_with(".unzipped.sid")) continue;
+    out[name] = comparable(text);
+  }
   return out;
 }
 

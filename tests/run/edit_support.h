@@ -220,7 +220,8 @@ std::optional<plain_value> plain_value_of(const fld_template* f, const std::stri
 
 // The generated files as the read check compares them: their times and
 // dates left out, and the definitions of the real constants too, which name
-// every real of the application file whether the code reads it or not.
+// every real of the application file whether the code reads it or not; the
+// compressed service definition, whose bytes follow the time stamp, too.
 std::map<std::string, std::string> comparable_files(const std::map<std::string, std::string>& files);
 
 // How often a token stands in the (comparable) files: a text anywhere, a

@@ -181,6 +181,8 @@ TEST(ReadCheck, FindsTheValueInTheFiles) {
       {"tmp_hdr.h", "#define RC_12_375        RC(    12.375, 0x000C6000)\n   y = RC_12_375;\n"},
       {"app.SYM", "  mr_b[12]   S.A.MAXDIFF_AL\n  mr_r[4]    S.A.A_2_RM\n"},
       {"tmp_init.c", "   {1,        2,         &mr_b[2224]},//_MASTER._SYS_INFO.SYS_ALM(2227)\n"},
+      {"app 2026-12-14 21.07.19.sid", std::string("x\0 7919 1", 10)},
+      {"app 2026-12-14 21.07.19.unzipped.sid", "<S Identifier=\"app 2026-12-14 21.07.19\"/>\n"},
   });
   EXPECT_EQ(occurrences(files, "7919", shown_by::number), 1u);
   EXPECT_EQ(occurrences(files, "21", shown_by::number), 0u);  // a time is no value
