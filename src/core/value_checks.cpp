@@ -1130,8 +1130,9 @@ void check_records(ust_block* b, std::vector<ust_fld>& recs, bool check_empty, b
     if (check_empty) {
       const field_key key{b->type(), f.tpl->name};
       const read_while* when = read_while_of(key);
-      if (when && !read_now(b, f, *when)) {
-        // Nothing the block writes now reads the field.
+      if (when && is_empty_value(f) && !read_now(b, f, *when)) {
+        // Nothing the block writes now reads the field (only an empty one
+        // is refused below, so the packers are looked for only then).
       } else if (const entry_rule* rule = entry_rule_of(b, *f.tpl)) {
         check_entry(b, recs, f, *rule);
       } else if (code_needs_a_value().count(key) || (when && !needs_a_value(b, f))) {
