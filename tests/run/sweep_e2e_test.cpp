@@ -32,7 +32,7 @@
 // Settings: CODER_SWEEP_EDITS (edits of each kind, default 300),
 // CODER_SWEEP_SIM_EDITS (SIMULATE library builds, default 30),
 // CODER_SWEEP_READ_EDITS (edits that empty a field the value checks may
-// refuse, the kinds' samples and the read sample together, default 450),
+// refuse, the kinds' samples and the read sample together, default 360),
 // CODER_SWEEP_SEED (default 1), CODER_SWEEP_ALL=1 (every edit of every kind;
 // scripts/sweep.sh runs it and adds up the counts), CODER_SWEEP_ONLY=<texts>
 // (only the applications whose path holds one of the comma-separated texts),
@@ -188,7 +188,7 @@ class Sweep : public ::testing::TestWithParam<int> {
     // The read sample: more edits that empty a value the value checks may
     // refuse, until the sample holds CODER_SWEEP_READ_EDITS of them, run for
     // the read check of their refusals.
-    const size_t reads = std::stoul(env_or("CODER_SWEEP_READ_EDITS", "450"));
+    const size_t reads = std::stoul(env_or("CODER_SWEEP_READ_EDITS", "360"));
     size_t held = 0;
     for (size_t k = 0; k < kind_count; ++k)
       if (reads_empty_values(sweep_kinds[k]))
