@@ -288,8 +288,10 @@ class Sweep : public ::testing::TestWithParam<int> {
       b.second = "the unedited application does not code (exit " + std::to_string(r.code) + "):\n" + tail(r.out, 2500);
     else if (const std::string msgs = hand_compile(w); !msgs.empty())
       b.second = "the unedited application's C does not compile:\n" + msgs.substr(0, 3000);
-    else
+    else {
       base_files_[a] = comparable_files(written_files(w, inputs));
+      base_storages_[a] = output_storages(base_files_[a]);
+    }
     return b.second;
   }
 
@@ -322,8 +324,7 @@ class Sweep : public ::testing::TestWithParam<int> {
     if (emptied.size() > 1)
       if (const int at = refused_line(out, emptied); at >= 0) targets = {emptied[static_cast<size_t>(at)]};
     const auto& before = base_files_[p.app];
-    std::map<std::string, std::string>& stored = base_storages_[p.app];
-    if (stored.empty()) stored = output_storages(before);
+    const auto& stored = base_storages_[p.app];
     const auto has_storage = [&](const std::string& output) { return stored.count(output) != 0; };
     struct given {
       value_line line;
