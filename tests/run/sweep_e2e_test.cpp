@@ -276,23 +276,23 @@ class Sweep : public ::testing::TestWithParam<int> {
   // files that equal it are not compiled again; "" when it codes. Its files
   // are kept for the read check.
   const std::string& base(size_t a) {
-    auto& b = base_[a];
-    if (b.first) return b.second;
-    b.first = true;
+    unedited& b = base_[a];
+    if (b.coded) return b.fault;
+    b.coded = true;
     workdir w;
     w.skip_compile_check();
     place(w, apps_[a].run.fx, with_line(apps_[a].lines, apps_[a].lines.size(), ""));
     const std::set<std::string> inputs = entries(w);
     const e2e::result r = run_placed(w, apps_[a].run.fx, apps_[a].run.how);
     if (r.code != 0)
-      b.second = "the unedited application does not code (exit " + std::to_string(r.code) + "):\n" + tail(r.out, 2500);
+      b.fault = "the unedited application does not code (exit " + std::to_string(r.code) + "):\n" + tail(r.out, 2500);
     else if (const std::string msgs = hand_compile(w); !msgs.empty())
-      b.second = "the unedited application's C does not compile:\n" + msgs.substr(0, 3000);
+      b.fault = "the unedited application's C does not compile:\n" + msgs.substr(0, 3000);
     else {
-      base_files_[a] = comparable_files(written_files(w, inputs));
-      base_storages_[a] = output_storages(base_files_[a]);
+      b.files = comparable_files(written_files(w, inputs));
+      b.storages = output_storages(b.files);
     }
-    return b.second;
+    return b.fault;
   }
 
   static std::set<std::string> entries(const workdir& w) {
@@ -323,8 +323,8 @@ class Sweep : public ::testing::TestWithParam<int> {
     std::vector<value_line> targets = emptied;
     if (emptied.size() > 1)
       if (const int at = refused_line(out, emptied); at >= 0) targets = {emptied[static_cast<size_t>(at)]};
-    const auto& before = base_files_[p.app];
-    const auto& stored = base_storages_[p.app];
+    const auto& before = base_[p.app].files;
+    const auto& stored = base_[p.app].storages;
     const auto has_storage = [&](const std::string& output) { return stored.count(output) != 0; };
     struct given {
       value_line line;
@@ -490,9 +490,14 @@ class Sweep : public ::testing::TestWithParam<int> {
   }
 
   std::vector<app> apps_;
-  std::vector<std::pair<bool, std::string>> base_;
-  std::map<size_t, std::map<std::string, std::string>> base_files_;
-  std::map<size_t, std::map<std::string, std::string>> base_storages_;  // the unedited run's, by output
+  // The unedited run of each application, coded when an edit first needs it.
+  struct unedited {
+    bool coded = false;
+    std::string fault;                            // "" when it codes and compiles
+    std::map<std::string, std::string> files;     // its files, comparable
+    std::map<std::string, std::string> storages;  // its outputs' storage, by output
+  };
+  std::vector<unedited> base_;
 };
 
 TEST_P(Sweep, EditsAreRefusedOrCodeCThatCompiles) {
